@@ -1,0 +1,51 @@
+#pragma once
+// The user's settings: the record both programs hold and the "settings.ini" file that the
+// launcher writes and the game program reads when its command line names it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace vorn {
+
+struct LauncherSettings {
+    std::int32_t width = 1024;
+    std::int32_t height = 768;
+    bool fullscreen = false;
+    bool integerScaling = false;
+    bool smoothScaling = false;
+    bool restorationEnabled = false;
+    std::int32_t deblock = 40;
+    std::int32_t chroma = 45;
+    std::int32_t detail = 15;
+    bool multiscale = true;
+    bool temporal = false;
+    std::int32_t temporalStrength = 35;
+    std::int32_t cacheMiB = 128;
+    std::int32_t volume = 100;
+    bool captions = false;
+    bool skipIntro = false;
+    std::u16string root;
+
+    bool operator==(const LauncherSettings&) const = default;
+};
+
+inline constexpr std::size_t settingsRootLimit = 32767; // characters kept of "Root"
+
+// LOCALAPPDATA\Ostrevan\settings.ini; "LOCALAPPDATA is unavailable" when the variable is
+// missing, empty or 32,768 characters or longer.
+std::filesystem::path defaultSettingsPath();
+
+// Never fails on content: a missing file or key keeps the default, every number is held to
+// its range. Only a file that exists but cannot be read is an error ("cannot read launcher
+// settings").
+LauncherSettings readSettings(const std::filesystem::path& path);
+
+// Creates missing folders and, for a new file, a file holding only FF FE; then stores the
+// seventeen keys, keeping every other section and key of the file.
+void writeSettings(const std::filesystem::path& path, const LauncherSettings& settings);
+
+// One "Section.Key=value" line per key in the writer's order (flags 0 or 1, Root as UTF-8).
+std::string describeSettings(const LauncherSettings& settings);
+
+} // namespace vorn

@@ -1,0 +1,196 @@
+#include "game/formats/resource_container.hpp"
+#include "tools/authoring/container_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace vorn {
+namespace {
+
+using authoring::ContainerSlot;
+using authoring::writeContainer;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string parseError(const Bytes& file) {
+    try {
+        parseContainer({file.data(), file.size()});
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+void putU32At(Bytes& file, std::size_t offset, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A header written by hand, so that the writer cannot hide a misread layout.
+Bytes handHeader(std::uint32_t slotCount, std::size_t size) {
+    Bytes file(size, 0);
+    file[2] = 0x01; // version 0x00010000, bytes 00 00 01 00
+    putU32At(file, 4, static_cast<std::uint32_t>(size));
+    putU32At(file, 20, slotCount);
+    return file;
+}
+
+TEST(ResourceContainer, ReadsHandWrittenRecordsInTableOrder) {
+    Bytes file = handHeader(3, 1024 + 12 + 10 + 8);
+    putU32At(file, 1024, 1024 + 12 + 10); // slot 0: the later record
+    putU32At(file, 1028, 1024);           // slot 1: empty (exactly 1024)
+    putU32At(file, 1032, 1024 + 12);      // slot 2: the earlier record
+    putU32At(file, 1036, 0xABCD);         // identifier
+    putU32At(file, 1040, 2);              // length
+    file[1044] = 'h';
+    file[1045] = 'i';
+    putU32At(file, 1046, 7); // identifier; length 0 follows
+
+    const ResourceContainer container = parseContainer({file.data(), file.size()});
+    ASSERT_EQ(container.slotCount(), 3u);
+    EXPECT_FALSE(container.slots()[0].empty);
+    EXPECT_EQ(container.slots()[0].identifier, 7u);
+    EXPECT_EQ(container.record(0).size, 0u);
+    EXPECT_TRUE(container.slots()[1].empty);
+    EXPECT_EQ(container.slots()[1].identifier, 1u);
+    EXPECT_EQ(container.slots()[2].identifier, 0xABCDu);
+    EXPECT_EQ(container.slots()[2].payload, (Bytes{'h', 'i'}));
+    EXPECT_THROW(readU16(container.record(0), 0), std::runtime_error);
+}
+
+TEST(ResourceContainer, RejectsBadHeadersInOrder) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* message;
+    };
+    Bytes badVersion = handHeader(0, 1023);
+    Bytes wrongVersion = handHeader(0, 1024);
+    wrongVersion[2] = 0x02;
+    Bytes sizeMismatch = handHeader(0, 1024);
+    putU32At(sizeMismatch, 4, 1025);
+    Bytes badVersionAndSize = handHeader(0, 1024);
+    badVersionAndSize[0] = 1;
+    putU32At(badVersionAndSize, 4, 9);
+    const Case cases[] = {
+        {"1023 bytes, checked before the version", badVersion, "short container header"},
+        {"version word", wrongVersion, "unsupported container file version"},
+        {"declared size", sizeMismatch, "declared file size mismatch"},
+        {"version before size", badVersionAndSize, "unsupported container file version"},
+        {"table one entry too long", handHeader(2, 1028), "position table outside file"},
+        {"huge slot count", handHeader(0xFFFFFFFF, 1100), "position table outside file"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseError(c.file), c.message) << c.name;
+}
+
+TEST(ResourceContainer, EmptyContainerHasNoRecords) {
+    const Bytes file = handHeader(0, 1024);
+    const ResourceContainer container = parseContainer({file.data(), file.size()});
+    EXPECT_EQ(container.slotCount(), 0u);
+    EXPECT_THROW(
+        {
+            try {
+                container.record(0);
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "invalid container reference");
+                throw;
+            }
+        },
+        std::runtime_error);
+}
+
+TEST(ResourceContainer, RecordBoundaries) {
+    // One record whose payload ends exactly at the end of the file, then the same with one
+    // byte too many declared; a record starting inside the table; a header cut short.
+    Bytes exact = writeContainer(std::vector<Bytes>{{1, 2, 3}});
+    EXPECT_EQ(parseError(exact), "no error");
+
+    Bytes tooLong = exact;
+    putU32At(tooLong, 1024 + 4 + 4, 4);
+    EXPECT_EQ(parseError(tooLong), "byte range outside resource");
+
+    Bytes overlaps = handHeader(1, 1040);
+    putU32At(overlaps, 1024, 1025);
+    EXPECT_EQ(parseError(overlaps), "record overlaps table");
+
+    Bytes cutHeader = handHeader(1, 1028 + 7);
+    putU32At(cutHeader, 1024, 1028);
+    EXPECT_EQ(parseError(cutHeader), "byte range outside resource");
+
+    Bytes pastEnd = handHeader(1, 1040);
+    putU32At(pastEnd, 1024, 0xFFFFFFF0);
+    EXPECT_EQ(parseError(pastEnd), "byte range outside resource");
+}
+
+TEST(ResourceContainer, WriterLayoutsRoundTrip) {
+    const Bytes shared = {9, 8, 7};
+    std::vector<ContainerSlot> slots = {
+        {10, false, shared, std::nullopt},
+        {0, true, {}, 17u},     // empty, with a table value below 1024
+        {11, false, {}, std::nullopt},
+        {12, false, {5}, 4000u}, // a gap before it
+    };
+    const Bytes file = writeContainer(slots);
+    const ResourceContainer container = parseContainer({file.data(), file.size()});
+    ASSERT_EQ(container.slotCount(), 4u);
+    EXPECT_EQ(container.slots()[0].payload, shared);
+    EXPECT_TRUE(container.slots()[1].empty);
+    EXPECT_EQ(container.slots()[1].identifier, 1u);
+    EXPECT_FALSE(container.slots()[2].empty);
+    EXPECT_EQ(container.slots()[3].identifier, 12u);
+    EXPECT_EQ(file.size(), 4000u + 9u);
+    EXPECT_THROW(container.record(1), std::runtime_error);
+    EXPECT_THROW(container.record(4), std::runtime_error);
+}
+
+TEST(ResourceContainer, OpensFilesAndReportsMissingOnes) {
+    const auto path = std::filesystem::temp_directory_path() / "vorn-container-test.bin";
+    const Bytes file = writeContainer(std::vector<Bytes>{{1}, {2, 3}});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    EXPECT_EQ(openContainer(path).record(1).size, 2u);
+    std::filesystem::remove(path);
+    try {
+        openContainer(path);
+        FAIL() << "a missing file opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "cannot open resource");
+    }
+}
+
+TEST(ResourceBytes, ReadersCheckEveryEnd) {
+    const Bytes payload = {0x34, 0x12, 0x78, 0x56, 3, 'a', 'b', 'c', 0};
+    const ResourceBytes bytes{payload.data(), payload.size()};
+    EXPECT_EQ(readU16(bytes, 0), 0x1234);
+    EXPECT_EQ(readU32(bytes, 0), 0x56781234u);
+    EXPECT_EQ(readU16(bytes, payload.size() - 2), 0x0063);
+    EXPECT_THROW(readU16(bytes, payload.size() - 1), std::runtime_error);
+    EXPECT_NO_THROW(readU32(bytes, payload.size() - 4));
+    EXPECT_THROW(readU32(bytes, payload.size() - 3), std::runtime_error);
+    EXPECT_THROW(readU32(bytes, SIZE_MAX - 1), std::runtime_error);
+    EXPECT_EQ(readPascalString(bytes, 4, 3), "abc");
+    EXPECT_EQ(readPascalString(bytes, 8, 15), ""); // count 0 on the last byte
+    EXPECT_THROW(readPascalString(bytes, 9, 15), std::runtime_error);
+
+    const Bytes sixteen = {16, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l',
+                           'm', 'n', 'o', 'p'};
+    try {
+        readPascalString({sixteen.data(), sixteen.size()}, 0, 15);
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Pascal string exceeds field");
+    }
+    const Bytes cut = {5, 'a', 0};
+    try {
+        readPascalString({cut.data(), cut.size()}, 0, 15);
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "byte range outside resource");
+    }
+}
+
+} // namespace
+} // namespace vorn
