@@ -9,12 +9,16 @@ function(vorn_warnings target)
 endfunction()
 
 # A library made of every .cpp in FOLDER (not recursive). Files named *_win32.cpp hold
-# platform-bound code and join only the Windows build.
+# platform-bound code and join only the Windows build; their *_posix.cpp twins only the others.
 function(vorn_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-  if(NOT WIN32)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
     list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
   endif()
+  # A program's entry point (main_win32.cpp and the like) belongs to the program, not the library.
+  list(FILTER sources EXCLUDE REGEX "/main[^/]*\\.cpp$")
   if(NOT sources)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

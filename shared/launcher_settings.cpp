@@ -1,10 +1,10 @@
 #include "shared/launcher_settings.hpp"
 
 #include "shared/code_page_1252.hpp"
+#include "shared/environment.hpp"
 #include "shared/ini_document.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -101,38 +101,13 @@ bool writeFileBytes(const std::filesystem::path& path, const std::vector<std::ui
     return !file.fail();
 }
 
-#ifdef _WIN32
-std::optional<std::u16string> environmentVariable(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    if (!value) return std::nullopt;
-    return std::u16string(reinterpret_cast<const char16_t*>(value));
-}
-#else
-std::optional<std::u16string> environmentVariable(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    std::u16string wide;
-    for (const char* p = value; *p; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    return wide;
-}
-#endif
-
 } // namespace
 
 std::filesystem::path defaultSettingsPath() {
-#ifdef _WIN32
-    const auto folder = environmentVariable(L"LOCALAPPDATA");
-#else
-    const auto folder = environmentVariable("LOCALAPPDATA");
-#endif
+    const auto folder = readEnvironmentVariable(u"LOCALAPPDATA");
     if (!folder || folder->empty() || folder->size() >= 32768)
         throw std::runtime_error("LOCALAPPDATA is unavailable");
-#ifdef _WIN32
-    std::filesystem::path base(std::wstring(folder->begin(), folder->end()));
-#else
-    std::filesystem::path base(std::string(folder->begin(), folder->end()));
-#endif
-    return base / "Ostrevan" / "settings.ini";
+    return pathFromNative(*folder) / "Ostrevan" / "settings.ini";
 }
 
 LauncherSettings readSettings(const std::filesystem::path& path) {

@@ -1,3 +1,4 @@
+#include "shared/environment.hpp"
 #include "shared/ini_document.hpp"
 #include "shared/launcher_settings.hpp"
 #include "tests/support/temp_folder.hpp"
@@ -147,6 +148,8 @@ TEST(DefaultSettingsPath, NeedsLocalAppData) {
     EXPECT_EQ(defaultSettingsPath(), folder.path() / "Ostrevan" / "settings.ini");
     for (const std::string& bad : {std::string(), std::string(32768, 'a')}) {
         setEnvironment("LOCALAPPDATA", bad.c_str());
+        const auto stored = readEnvironmentVariable(u"LOCALAPPDATA");
+        if (!bad.empty() && (!stored || stored->size() != bad.size())) continue; // the platform refuses it
         try {
             defaultSettingsPath();
             ADD_FAILURE() << "accepted a folder of " << bad.size() << " characters";

@@ -1,0 +1,43 @@
+#pragma once
+// The game program's command line:
+//   vorn_game GAME_FOLDER [LOG_PATH [MODE_SWITCH [ARGS...]]] [--settings FILE]...
+// Index 1 is the original game folder, index 2 the log path ("game-window.log" by default),
+// index 3 a verification switch or anything else for the normal game. "--settings FILE" may
+// stand anywhere from index 3 on; the last one wins.
+
+#include "shared/launcher_settings.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+using CommandArguments = std::vector<std::u16string>; // index 0 is the program
+
+struct CommandLine {
+    std::filesystem::path gameFolder;
+    std::filesystem::path logPath;
+    std::u16string modeSwitch;             // empty for the normal game
+    bool verification = false;
+    // The verification modes the Application itself must know of, in this order.
+    bool fullStartupSmoke = false;
+    bool mouseChoiceSmoke = false;
+    bool replaySmoke = false;
+    bool mapSmoke = false;
+    bool helpSmoke = false;
+    std::vector<std::u16string> modeArguments; // indices 4 and later when a switch is given
+    std::vector<std::filesystem::path> settingsFiles; // every "--settings" file, in order
+};
+
+// Nothing when the game folder is missing (the program then exits 2 at once). Throws
+// std::runtime_error with the switch's message when its arguments fall short, and
+// "--settings requires a file" when "--settings" is the last argument.
+std::optional<CommandLine> parseCommandLine(const CommandArguments& arguments);
+
+// The settings of the command line: the defaults, or what the last "--settings" file
+// holds (each file named is read in turn, so an unreadable one fails start-up).
+LauncherSettings settingsFor(const CommandLine& commandLine);
+
+} // namespace vorn

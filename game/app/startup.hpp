@@ -1,0 +1,44 @@
+#pragma once
+// Start-up of the game program up to the point where the game window is made: the command
+// line, the settings, the log, the game folder and its boot container.
+//
+// Errors before the window exists reach the user through `StartupUi::showStartupError`
+// (an unowned message box on Windows, caption "Vorn", the error icon) and exit code 1.
+
+#include "game/app/command_line.hpp"
+#include "game/app/game_log.hpp"
+#include "game/formats/resource_container.hpp"
+#include "game/host/resource_index.hpp"
+#include "shared/launcher_settings.hpp"
+
+#include <memory>
+#include <string>
+
+namespace vorn {
+
+// Whole-number scaling of the game viewport; written once before the Application exists.
+extern bool integerScaling;
+
+class StartupUi {
+public:
+    virtual ~StartupUi() = default;
+    virtual void showStartupError(const std::string& message) = 0; // 8-bit text
+};
+
+// What start-up has built so far, handed on to the Application.
+struct StartedGame {
+    CommandLine commandLine;
+    LauncherSettings settings;
+    std::unique_ptr<GameLog> log;
+    ResourceIndex resourceIndex;
+    ResourceContainer bootContainer;
+};
+
+// The settings record of the log, without its line break.
+std::string settingsLogLine(const LauncherSettings& settings);
+
+// Runs start-up and returns the process exit code: 2 without a game folder (nothing else
+// happens), 1 after reporting an error through `ui`, 0 on success with `started` filled.
+int startGame(const CommandArguments& arguments, StartupUi& ui, StartedGame& started);
+
+} // namespace vorn

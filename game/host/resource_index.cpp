@@ -1,0 +1,53 @@
+#include "game/host/resource_index.hpp"
+
+#include "shared/code_page_1252.hpp"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace vorn {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Leaf names are compared as the game's 8-bit text.
+std::string leafKey(const fs::path& path) { return foldName(narrow1252(path.filename().u16string())); }
+
+} // namespace
+
+std::string foldName(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+ResourceIndex buildResourceIndex(const fs::path& gameFolder) {
+    ResourceIndex index;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(gameFolder, fs::directory_options::none, error);
+    if (error) throw fs::filesystem_error("recursive_directory_iterator", gameFolder, error);
+    for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        if (error) throw fs::filesystem_error("recursive_directory_iterator::increment", gameFolder, error);
+        const fs::directory_entry& entry = *walk;
+        const bool regular = entry.is_regular_file(error);
+        if (error) throw fs::filesystem_error("status", entry.path(), error);
+        if (!regular) continue;
+        auto [slot, inserted] = index.try_emplace(leafKey(entry.path()), entry.path());
+        if (!inserted && leafKey(entry.path().parent_path()) == "alt31") slot->second = entry.path();
+    }
+    if (error) throw fs::filesystem_error("recursive_directory_iterator::increment", gameFolder, error);
+    return index;
+}
+
+const fs::path& findResource(const ResourceIndex& index, const std::string& name) {
+    std::string folded = foldName(name);
+    if (const auto colon = folded.rfind(':'); colon != std::string::npos) folded.erase(0, colon + 1);
+    if (folded.find_first_of("/\\") != std::string::npos)
+        throw std::runtime_error("resource must be a leaf filename");
+    const auto found = index.find(folded);
+    if (found == index.end()) throw std::runtime_error("missing game resource: " + folded);
+    return found->second;
+}
+
+} // namespace vorn

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Whole-program start-up tests of vorn_game.exe under Wine (run through wine_run.sh):
+# exit codes, start-up error boxes and the log.
+#   startup_e2e.sh WINDOWS_BUILD_DIR NATIVE_VORN_TOOL
+set -uo pipefail
+build=$(cd "$1" && pwd)
+tool=$2
+game_exe=$build/vorn_game.exe
+driver=$build/tests/e2e/dialog_driver.exe
+work=$build/e2e-work
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+# expect NAME EXPECTED_OUTPUT ARGS...: runs vorn_game through the dialog driver.
+expect() {
+  local name=$1 expected=$2
+  shift 2
+  local actual
+  actual=$(wine "$driver" "$game_exe" "$@" 2>/dev/null | tr -d '\r')
+  if [[ "$actual" == "$expected" ]]; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name"
+    diff <(echo "$expected") <(echo "$actual") | sed 's/^/     /'
+    failures=$((failures + 1))
+  fi
+}
+
+expect_file() {
+  local name=$1 file=$2 expected=$3
+  if [[ -f "$file" && "$(cat "$file")" == "$expected" ]]; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name: $file holds '$(cat "$file" 2>/dev/null)'"
+    failures=$((failures + 1))
+  fi
+}
+
+# A game folder whose boot container has records 0 and 1, under a name that needs wide paths.
+game="$work/Spiel é ü 日本"
+mkdir -p "$game/DATA" "$game/MOVIES" "$work/empty"
+printf 'x' > "$work/record0" && printf 'boot' > "$work/record1"
+"$tool" pack "$game/DATA/BOOTFILE" "$work/record0" "$work/record1" > /dev/null
+
+utf16() { printf '\xff\xfe'; printf '%s\r\n' "$@" | iconv -f UTF-8 -t UTF-16LE; }
+utf16 '[Display]' 'SmoothScaling=1' 'IntegerScaling=7' '[Audio]' 'Volume=33' '[Game]' 'Captions=1' > "$work/settings.ini"
+
+expect "no game folder exits 2 without a box" "exit=2"
+
+log="$work/logs/new folder/game.log"
+expect "settings file and a new log folder" "exit=0" \
+  "$(winpath "$game")" "$(winpath "$log")" --settings "$(winpath "$work/settings.ini")"
+expect_file "settings line in the log" "$log" \
+  "launcher settings integer=1 smoothGPU=1 restoration=1 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=15 multiscale=1 temporal=0 temporalStrength=35 volume=33 captions=1 skipIntro=0"
+
+(cd "$work" && expect "default log in the working folder" "exit=0" "$(winpath "$game")")
+expect_file "default settings line" "$work/game-window.log" \
+  "launcher settings integer=0 smoothGPU=0 restoration=0 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=15 multiscale=1 temporal=0 temporalStrength=35 volume=100 captions=0 skipIntro=0"
+
+expect "missing boot file" $'box caption=Vorn text=missing game resource: bootfile\nexit=1' \
+  "$(winpath "$work/empty")" "$(winpath "$work/other.log")"
+expect "--settings as the last argument" $'box caption=Vorn text=--settings requires a file\nexit=1' \
+  "$(winpath "$game")" "$(winpath "$work/other.log")" --smoke --settings
+expect "fistfight needs win or loss" \
+  $'box caption=Vorn text=--fistfight-smoke requires checkpoint and win|loss\nexit=1' \
+  "$(winpath "$game")" "$(winpath "$work/other.log")" --fistfight-smoke save.vornsave draw
+
+printf 'not a container' > "$work/broken"
+mkdir -p "$work/broken-game/alt31" "$work/broken-game/DATA"
+cp "$game/DATA/BOOTFILE" "$work/broken-game/DATA/bootfile"
+cp "$work/broken" "$work/broken-game/alt31/BootFile"
+expect "the alt31 copy wins and is checked" $'box caption=Vorn text=short container header\nexit=1' \
+  "$(winpath "$work/broken-game")" "$(winpath "$work/other.log")"
+
+echo "startup e2e: $failures failed"
+[[ $failures == 0 ]]
