@@ -111,10 +111,13 @@ std::filesystem::path defaultSettingsPath() {
 }
 
 LauncherSettings readSettings(const std::filesystem::path& path) {
-    LauncherSettings settings;
     const auto bytes = readFileIfPresent(path);
-    if (!bytes) return settings;
-    const IniDocument document = IniDocument::parse(*bytes);
+    return bytes ? parseSettings(*bytes) : LauncherSettings{};
+}
+
+LauncherSettings parseSettings(const std::vector<std::uint8_t>& bytes) {
+    LauncherSettings settings;
+    const IniDocument document = IniDocument::parse(bytes);
     for (const SettingsKey& entry : settingsKeys) {
         std::int32_t readDefault = entry.readDefault;
         if (readDefault == followsSmoothScaling) readDefault = settings.smoothScaling ? 1 : 0;

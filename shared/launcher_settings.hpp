@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -40,6 +41,9 @@ std::filesystem::path defaultSettingsPath();
 // its range. Only a file that exists but cannot be read is an error ("cannot read launcher
 // settings").
 LauncherSettings readSettings(const std::filesystem::path& path);
+
+// The same reading from the bytes of a settings file.
+LauncherSettings parseSettings(const std::vector<std::uint8_t>& bytes);
 
 // Creates missing folders and, for a new file, a file holding only FF FE; then stores the
 // seventeen keys, keeping every other section and key of the file.

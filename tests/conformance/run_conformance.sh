@@ -13,6 +13,11 @@ if ! "${runner[@]}" "$tool" commands | tr -d '\r' | grep -qx "$category"; then
   exit 77
 fi
 
+if ! compgen -G "$vectors/$category-*/args" > /dev/null; then
+  echo "no $category vectors under $vectors"
+  exit 1
+fi
+
 passed=0 failed=0
 for dir in "$vectors"/"$category"-*/; do
   dir=${dir%/}
