@@ -1,0 +1,91 @@
+#include "game/audio/sound_bank.hpp"
+
+#include "game/audio/theme_builder.hpp"
+#include "shared/code_page_1252.hpp"
+
+#include <stdexcept>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::size_t bankNameOffset = 158;
+constexpr std::size_t bankNameCapacity = 31;
+constexpr std::size_t identifierOffset = 186;
+constexpr std::size_t identifierStride = 24;
+constexpr std::size_t identifierCapacity = 23;
+constexpr std::uint16_t playlistLimit = 64;
+
+std::int32_t readS16(ResourceBytes bytes, std::size_t offset) {
+    return static_cast<std::int16_t>(readU16(bytes, offset));
+}
+
+} // namespace
+
+std::string soundBankFileName(const std::filesystem::path& path) {
+    const std::u16string text = path.u16string();
+    const std::size_t slash = text.find_last_of(u"/\\");
+    return narrow1252(slash == std::u16string::npos ? text : text.substr(slash + 1));
+}
+
+bool sameSoundName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+SoundBank::SoundBank(ResourceContainer containers, std::filesystem::path path)
+    : containers_(std::move(containers)), path_(std::move(path)), fileName_(soundBankFileName(path_)) {
+    const ResourceBytes header = containers_.record(0);
+    if (readU32(header, 2) != 1) throw std::runtime_error("unsupported sound bank version");
+    const std::int32_t plain = readS16(header, 24);
+    const std::int32_t loops = readS16(header, 26);
+    const std::uint16_t playlistLength = readU16(header, 28);
+    if (plain < 0 || loops < 0 ||
+        containers_.slotCount() != static_cast<std::size_t>(plain) + static_cast<std::size_t>(loops) + 1)
+        throw std::runtime_error("sound bank split does not account for containers");
+    if (playlistLength > playlistLimit) throw std::runtime_error("sound bank playlist exceeds header");
+    name_ = readPascalString(header, bankNameOffset, bankNameCapacity);
+    plainCount_ = plain;
+
+    const std::size_t count = static_cast<std::size_t>(plain + loops);
+    records_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string identifier = readPascalString(header, identifierOffset + identifierStride * i, identifierCapacity);
+        if (identifier.empty()) throw std::runtime_error("empty sound identifier");
+        records_.push_back({std::move(identifier), static_cast<std::uint32_t>(i + 1)});
+    }
+    for (std::size_t k = 0; k < playlistLength; ++k) {
+        const std::int32_t entry = readS16(header, 30 + 2 * k);
+        if (entry >= 1 && entry <= loops) playlist_.push_back(static_cast<std::uint32_t>(plain + entry));
+    }
+}
+
+SoundClip SoundBank::decode(std::uint32_t index) const {
+    if (index == 0 || index > records_.size()) throw std::runtime_error("sound index outside bank");
+    return decodeSound(containers_.record(index));
+}
+
+const std::string& SoundBank::identifierAt(std::uint32_t index) const {
+    if (index == 0 || index > records_.size()) throw std::runtime_error("sound record outside bank");
+    return records_[index - 1].identifier;
+}
+
+std::optional<std::uint32_t> SoundBank::indexOf(const std::string& identifier) const {
+    for (const SoundRecordName& record : records_)
+        if (sameSoundName(record.identifier, identifier)) return record.container;
+    return std::nullopt;
+}
+
+SoundClip SoundBank::buildTheme() const {
+    if (playlist_.empty()) throw std::runtime_error("sound bank has no theme playlist");
+    std::vector<SoundClip> chunks;
+    chunks.reserve(playlist_.size());
+    for (std::uint32_t index : playlist_) chunks.push_back(decode(index));
+    return joinThemeChunks(chunks);
+}
+
+} // namespace vorn

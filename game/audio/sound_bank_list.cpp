@@ -1,0 +1,48 @@
+#include "game/audio/sound_bank_list.hpp"
+
+namespace vorn {
+
+std::shared_ptr<SoundBank> SoundBankList::openSoundBank(const std::filesystem::path& path) {
+    const std::string fileName = soundBankFileName(path);
+    for (const auto& bank : banks_)
+        if (sameSoundName(bank->fileName(), fileName)) return bank;
+    auto bank = std::make_shared<SoundBank>(openContainer(path), path);
+    banks_.push_back(bank);
+    return bank;
+}
+
+std::shared_ptr<SoundBank> SoundBankList::findSoundBank(const std::string& name) const {
+    for (const auto& bank : banks_)
+        if (sameSoundName(bank->fileName(), name)) return bank;
+    for (const auto& bank : banks_)
+        if (sameSoundName(bank->name(), name)) return bank;
+    return nullptr;
+}
+
+bool SoundBankList::closeSoundBank(const std::string& name) {
+    for (auto it = banks_.begin(); it != banks_.end(); ++it) {
+        if (!sameSoundName((*it)->name(), name)) continue;
+        banks_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+std::shared_ptr<SoundBank> SoundBankList::findThemeBank(const std::string& name) const {
+    for (const auto& bank : banks_) {
+        if (name.empty()) {
+            if (!bank->playlist().empty()) return bank;
+            continue;
+        }
+        if (sameSoundName(bank->name(), name)) return bank->playlist().empty() ? nullptr : bank;
+    }
+    return nullptr;
+}
+
+std::optional<FoundSound> SoundBankList::findSound(const std::string& identifier) const {
+    for (const auto& bank : banks_)
+        if (auto index = bank->indexOf(identifier)) return FoundSound{bank, *index};
+    return std::nullopt;
+}
+
+} // namespace vorn

@@ -1,0 +1,72 @@
+#include "game/audio/theme_builder.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vorn {
+
+std::uint64_t themeChunkLength(std::uint64_t samples, std::uint32_t chunkRate, std::uint32_t themeRate) {
+    return (samples * themeRate + chunkRate - 1) / chunkRate;
+}
+
+std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks, std::uint32_t themeRate) {
+    std::vector<std::uint64_t> lengths;
+    lengths.reserve(chunks.size());
+    std::uint64_t total = 0;
+    for (const ThemeChunkShape& chunk : chunks) {
+        if (chunk.rate == 0 || chunk.samples == 0) throw std::runtime_error("invalid theme chunk");
+        const std::uint64_t length = themeChunkLength(chunk.samples, chunk.rate, themeRate);
+        if (length > themeSampleBudget || total + length > themeSampleBudget)
+            throw std::runtime_error("theme playlist exceeds native sample budget");
+        total += length;
+        lengths.push_back(length);
+    }
+    return lengths;
+}
+
+SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks) {
+    std::uint32_t themeRate = 0;
+    std::vector<ThemeChunkShape> shapes;
+    shapes.reserve(chunks.size());
+    for (const SoundClip& chunk : chunks) {
+        themeRate = std::max(themeRate, chunk.rate);
+        shapes.push_back({chunk.samples.size(), chunk.rate});
+    }
+    const std::vector<std::uint64_t> lengths = planTheme(shapes, themeRate);
+
+    SoundClip theme;
+    theme.rate = themeRate;
+    std::uint64_t total = 0;
+    for (std::uint64_t length : lengths) total += length;
+    theme.samples.resize(static_cast<std::size_t>(total));
+    std::int16_t* out = theme.samples.data();
+
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const std::vector<std::int16_t>& x = chunks[c].samples;
+        const std::uint64_t f = chunks[c].rate;
+        const std::uint64_t m = lengths[c];
+        if (f == themeRate) {
+            out = std::copy(x.begin(), x.end(), out);
+            continue;
+        }
+        const std::uint64_t last = x.size() - 1;
+        // p = j × f split into h = p / R and r = p mod R, advanced without dividing.
+        std::uint64_t h = 0, r = 0;
+        const std::uint64_t stepWhole = f / themeRate, stepPart = f % themeRate;
+        for (std::uint64_t j = 0; j < m; ++j) {
+            const std::int64_t s0 = x[std::min(h, last)];
+            const std::int64_t s1 = x[std::min(h + 1, last)];
+            *out++ = static_cast<std::int16_t>(s0 + static_cast<std::int64_t>(r) * (s1 - s0) /
+                                                        static_cast<std::int64_t>(themeRate));
+            h += stepWhole;
+            r += stepPart;
+            if (r >= themeRate) {
+                r -= themeRate;
+                ++h;
+            }
+        }
+    }
+    return theme;
+}
+
+} // namespace vorn
