@@ -19,6 +19,23 @@ constexpr std::array<std::int16_t, 256> levelSamples = [] {
     return table;
 }();
 
+// Codec 2: the low seven bits are a signed step; with bit 7 set they are an absolute level
+// in units of 512, otherwise a change in units of 32.
+constexpr std::array<std::uint16_t, 256> delta16Keep = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) table[static_cast<std::size_t>(byte)] = byte & 0x80 ? 0 : 0xFFFF;
+    return table;
+}();
+
+constexpr std::array<std::uint16_t, 256> delta16Add = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const int step = (byte & 0x40) ? (byte & 0x7F) - 128 : (byte & 0x3F);
+        table[static_cast<std::size_t>(byte)] = static_cast<std::uint16_t>(step * (byte & 0x80 ? 512 : 32));
+    }
+    return table;
+}();
+
 inline int signedNibble(unsigned nibble) { return nibble >= 8 ? static_cast<int>(nibble) - 16 : static_cast<int>(nibble); }
 
 std::vector<std::int16_t> decodeDelta16(ResourceBytes data, std::uint32_t length) {
@@ -27,13 +44,10 @@ std::vector<std::int16_t> decodeDelta16(ResourceBytes data, std::uint32_t length
     if (count > data.size) throwOutsideResource();
     std::vector<std::int16_t> samples(count);
     std::uint16_t value = 0;
+    // Branch-free: absolute bytes drop the running value through the mask.
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t byte = data.data[i];
-        const int step = (byte & 0x40) ? static_cast<int>(byte & 0x7F) - 128 : (byte & 0x3F);
-        if (byte & 0x80)
-            value = static_cast<std::uint16_t>(step * 512);
-        else
-            value = static_cast<std::uint16_t>(value + step * 32);
+        value = static_cast<std::uint16_t>((value & delta16Keep[byte]) + delta16Add[byte]);
         samples[i] = static_cast<std::int16_t>(value);
     }
     return samples;

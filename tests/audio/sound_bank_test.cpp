@@ -166,5 +166,31 @@ TEST(Theme, BuiltFromTheBankPlaylist) {
     }
 }
 
+// Two chunks of 0x4000000 samples pass the 100,000,000-sample budget before resampling.
+TEST(Theme, OverBudgetPlaylistStillReportsABrokenLaterChunk) {
+    std::vector<std::uint8_t> repeats(1 + 0x4000000 / 64, 0xFF);
+    repeats[0] = 64;
+    const auto huge = authoring::writeSoundRecord({0x10000, 1, 8000, 0x4000000, 48}, repeats);
+    SoundBankSpec spec;
+    spec.name = "Big";
+    spec.loops = {{"a", huge}, {"b", huge}, {"c", {1, 2, 3}}};
+    spec.playlist = {1, 2};
+    TempFolder folder;
+    SoundBankList list;
+    try {
+        openBank(folder, "big.res", spec, list)->buildTheme();
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "theme playlist exceeds native sample budget");
+    }
+    spec.playlist = {1, 2, 3};
+    try {
+        openBank(folder, "big2.res", spec, list)->buildTheme();
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "byte range outside resource");
+    }
+}
+
 } // namespace
 } // namespace vorn
