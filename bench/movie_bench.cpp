@@ -38,16 +38,18 @@ const std::filesystem::path& movieFile() {
 }
 
 void BM_ReadMovieFile(benchmark::State& state) {
+    const auto& path = movieFile(); // written once, outside the timing
     for (auto _ : state) {
-        auto bytes = vorn::readWholeFile(movieFile(), "cannot open resource");
+        auto bytes = vorn::readWholeFile(path, "cannot open resource");
         benchmark::DoNotOptimize(bytes.data());
     }
 }
 BENCHMARK(BM_ReadMovieFile)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMovie(benchmark::State& state) {
+    const auto& path = movieFile();
     for (auto _ : state) {
-        vorn::Movie movie = vorn::loadMovie(movieFile());
+        vorn::Movie movie = vorn::loadMovie(path);
         benchmark::DoNotOptimize(movie.segments.data());
     }
 }
