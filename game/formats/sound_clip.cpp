@@ -54,6 +54,9 @@ std::vector<std::int16_t> decodeDelta16(ResourceBytes data, std::uint32_t length
 }
 
 std::vector<std::int16_t> decodeRunDelta8(ResourceBytes data, std::uint32_t length) {
+    // No byte after the first yields more than 64 samples, so data too short for the length
+    // would run out anyway: fail before allocating for a length the data cannot fill.
+    if ((static_cast<std::uint64_t>(data.size) - 1) * 64 < length - 1) throwOutsideResource();
     std::vector<std::int16_t> samples(length);
     std::int16_t* out = samples.data();
     std::int16_t* const end = out + length;
