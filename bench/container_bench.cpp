@@ -3,10 +3,10 @@
 #include "bench/ratio_reporter.hpp"
 #include "game/formats/resource_container.hpp"
 #include "game/formats/whole_file.hpp"
+#include "tools/authoring/file_output.hpp"
 #include "tools/authoring/container_writer.hpp"
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -19,8 +19,7 @@ const std::filesystem::path& containerFile() {
             for (auto& byte : payload) byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
         const auto bytes = vorn::authoring::writeContainer(payloads);
         auto file = std::filesystem::temp_directory_path() / "vorn-bench-container.bin";
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        vorn::authoring::writeBytesToFile(file, bytes);
         return file;
     }();
     return path;

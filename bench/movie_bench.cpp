@@ -3,10 +3,10 @@
 #include "bench/ratio_reporter.hpp"
 #include "game/formats/movie_file.hpp"
 #include "game/formats/whole_file.hpp"
+#include "tools/authoring/file_output.hpp"
 #include "tools/authoring/movie_writer.hpp"
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -30,8 +30,7 @@ const std::filesystem::path& movieFile() {
         }
         const auto bytes = vorn::authoring::writeMovie(segments);
         auto file = std::filesystem::temp_directory_path() / "vorn-bench-movie.mov";
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        vorn::authoring::writeBytesToFile(file, bytes);
         return file;
     }();
     return path;

@@ -16,10 +16,6 @@ constexpr std::size_t identifierStride = 24;
 constexpr std::size_t identifierCapacity = 23;
 constexpr std::uint16_t playlistLimit = 64;
 
-std::int32_t readS16(ResourceBytes bytes, std::size_t offset) {
-    return static_cast<std::int16_t>(readU16(bytes, offset));
-}
-
 } // namespace
 
 std::string soundBankFileName(const std::filesystem::path& path) {

@@ -9,9 +9,6 @@ namespace {
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-std::int32_t readS16(ResourceBytes bytes, std::size_t offset) { return static_cast<std::int16_t>(readU16(bytes, offset)); }
-std::int32_t readS32(ResourceBytes bytes, std::size_t offset) { return static_cast<std::int32_t>(readU32(bytes, offset)); }
-
 MovieRectangle readRectangle(ResourceBytes bytes, std::size_t offset) {
     return {readS16(bytes, offset), readS16(bytes, offset + 2), readS16(bytes, offset + 4), readS16(bytes, offset + 6)};
 }

@@ -10,8 +10,6 @@ namespace {
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-std::int32_t readS16(ResourceBytes bytes, std::size_t offset) { return static_cast<std::int16_t>(readU16(bytes, offset)); }
-
 constexpr std::size_t lineSize = 312;
 constexpr std::size_t linesOffset = 2160;
 constexpr std::size_t replySize = 296;

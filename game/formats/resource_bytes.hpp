@@ -30,6 +30,14 @@ struct ResourceBytes {
 std::uint16_t readU16(ResourceBytes bytes, std::size_t offset);
 std::uint32_t readU32(ResourceBytes bytes, std::size_t offset);
 
+// The same reads sign-extended, for fields the formats call signed.
+inline std::int32_t readS16(ResourceBytes bytes, std::size_t offset) {
+    return static_cast<std::int16_t>(readU16(bytes, offset));
+}
+inline std::int32_t readS32(ResourceBytes bytes, std::size_t offset) {
+    return static_cast<std::int32_t>(readU32(bytes, offset));
+}
+
 // The count byte at offset, then that many bytes, unchanged. Checks in this order:
 // offset inside the view, count <= capacity, the characters inside the view.
 std::string readPascalString(ResourceBytes bytes, std::size_t offset, std::size_t capacity);

@@ -6,10 +6,9 @@
 #include "game/audio/sound_bank.hpp"
 #include "game/formats/resource_container.hpp"
 #include "game/formats/sound_clip.hpp"
+#include "tools/authoring/file_output.hpp"
 #include "tools/authoring/wav_writer.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
-
-#include <fstream>
 
 namespace vorn::tool {
 namespace {
@@ -19,10 +18,7 @@ SoundBank openBankFile(const std::string& file) {
 }
 
 void saveWav(const SoundClip& clip, const std::string& file, std::ostream& out) {
-    const std::vector<std::uint8_t> wav = authoring::writeWav(clip.samples, clip.rate);
-    std::ofstream stream(toolPath(file), std::ios::binary);
-    stream.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
-    if (!stream.flush()) throw std::runtime_error("cannot write " + file);
+    authoring::writeBytesToFile(toolPath(file), authoring::writeWav(clip.samples, clip.rate));
     out << "wrote " << file << " rate=" << clip.rate << " samples=" << clip.samples.size() << '\n';
 }
 

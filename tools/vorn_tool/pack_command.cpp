@@ -3,9 +3,8 @@
 
 #include "game/formats/whole_file.hpp"
 #include "tools/authoring/container_writer.hpp"
+#include "tools/authoring/file_output.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
-
-#include <fstream>
 
 namespace vorn::tool {
 namespace {
@@ -21,9 +20,7 @@ int runPack(const ToolArguments& args, std::ostream& out) {
         slots.push_back(std::move(slot));
     }
     const std::vector<std::uint8_t> container = authoring::writeContainer(slots);
-    std::ofstream file(toolPath(args[0]), std::ios::binary);
-    file.write(reinterpret_cast<const char*>(container.data()), static_cast<std::streamsize>(container.size()));
-    if (!file.flush()) throw std::runtime_error("cannot write " + args[0]);
+    authoring::writeBytesToFile(toolPath(args[0]), container);
     out << "packed slots=" << slots.size() << " bytes=" << container.size() << '\n';
     return 0;
 }
