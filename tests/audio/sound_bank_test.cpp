@@ -24,25 +24,25 @@ BankSound sound(const std::string& identifier, const Samples& samples, std::uint
 const Samples ramp = {0, 96, 192};
 
 SoundBankSpec exampleBank() {
-    SoundBankSpec spec;
-    spec.name = "Harbour";
-    spec.plain = {sound("Gull", ramp), sound("bell", {320})};
-    spec.loops = {sound("wave1", ramp, 11025), sound("wave2", {64, 64}, 22050), sound("wave3", {32})};
-    spec.playlist = {1, 0, -1, 4, 2};
-    return spec;
+    SoundBankSpec bank;
+    bank.name = "Harbour";
+    bank.plain = {sound("Gull", ramp), sound("bell", {320})};
+    bank.loops = {sound("wave1", ramp, 11025), sound("wave2", {64, 64}, 22050), sound("wave3", {32})};
+    bank.playlist = {1, 0, -1, 4, 2};
+    return bank;
 }
 
-std::shared_ptr<SoundBank> openBank(const TempFolder& folder, const std::string& leaf, const SoundBankSpec& spec,
+std::shared_ptr<SoundBank> openBank(const TempFolder& folder, const std::string& leaf, const SoundBankSpec& bank,
                                     SoundBankList& list) {
-    testing::writeFile(folder / leaf, authoring::writeSoundBank(spec));
+    testing::writeFile(folder / leaf, authoring::writeSoundBank(bank));
     return list.openSoundBank(folder / leaf);
 }
 
-std::string openError(const SoundBankSpec& spec) {
+std::string openError(const SoundBankSpec& bank) {
     TempFolder folder;
     SoundBankList list;
     try {
-        openBank(folder, "bank.res", spec, list);
+        openBank(folder, "bank.res", bank, list);
     } catch (const std::runtime_error& error) {
         return error.what();
     }
@@ -75,14 +75,14 @@ TEST(SoundBank, ParsesHeaderRecordsAndPlaylist) {
 TEST(SoundBank, HeaderErrors) {
     struct Case {
         const char* name;
-        SoundBankSpec spec;
+        SoundBankSpec bank;
         const char* message;
     };
     std::vector<Case> cases;
     auto add = [&](const char* name, auto change, const char* message) {
-        SoundBankSpec spec = exampleBank();
-        change(spec);
-        cases.push_back({name, spec, message});
+        SoundBankSpec bank = exampleBank();
+        change(bank);
+        cases.push_back({name, bank, message});
     };
     add("version 2", [](SoundBankSpec& s) { s.version = 2; }, "unsupported sound bank version");
     add("one container too few", [](SoundBankSpec& s) { s.loopCount = 4; }, "sound bank split does not account for containers");
@@ -91,7 +91,7 @@ TEST(SoundBank, HeaderErrors) {
     add("playlist of 64", [](SoundBankSpec& s) { s.playlist.assign(64, 1); }, "opened");
     add("empty identifier", [](SoundBankSpec& s) { s.loops[1].identifier.clear(); }, "empty sound identifier");
     add("empty bank name", [](SoundBankSpec& s) { s.name.clear(); }, "opened");
-    for (const Case& c : cases) EXPECT_EQ(openError(c.spec), c.message) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(openError(c.bank), c.message) << c.name;
 }
 
 TEST(SoundBankList, LookupRules) {
@@ -171,21 +171,21 @@ TEST(Theme, OverBudgetPlaylistStillReportsABrokenLaterChunk) {
     std::vector<std::uint8_t> repeats(1 + 0x4000000 / 64, 0xFF);
     repeats[0] = 64;
     const auto huge = authoring::writeSoundRecord({0x10000, 1, 8000, 0x4000000, 48}, repeats);
-    SoundBankSpec spec;
-    spec.name = "Big";
-    spec.loops = {{"a", huge}, {"b", huge}, {"c", {1, 2, 3}}};
-    spec.playlist = {1, 2};
+    SoundBankSpec bank;
+    bank.name = "Big";
+    bank.loops = {{"a", huge}, {"b", huge}, {"c", {1, 2, 3}}};
+    bank.playlist = {1, 2};
     TempFolder folder;
     SoundBankList list;
     try {
-        openBank(folder, "big.res", spec, list)->buildTheme();
+        openBank(folder, "big.res", bank, list)->buildTheme();
         FAIL();
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "theme playlist exceeds native sample budget");
     }
-    spec.playlist = {1, 2, 3};
+    bank.playlist = {1, 2, 3};
     try {
-        openBank(folder, "big2.res", spec, list)->buildTheme();
+        openBank(folder, "big2.res", bank, list)->buildTheme();
         FAIL();
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "byte range outside resource");

@@ -1,4 +1,6 @@
+#include "game/formats/frame_stream.hpp"
 #include "game/formats/movie_file.hpp"
+#include "tools/authoring/frame_writer.hpp"
 #include "tools/authoring/movie_writer.hpp"
 #include "tools/authoring/sound_writer.hpp"
 
@@ -171,6 +173,33 @@ TEST(MovieFile, ChainsAndWidthsAndBedLoop) {
         bed.bedPlaylist = {1, 2, 2};
         bed.bedLoopStart = loopStart;
         EXPECT_EQ(parse({bed}).segments[0].bedLoopStart, 0u) << loopStart;
+    }
+}
+
+// Pictures made by the frame-stream writer decode through the movie's references in play
+// order, each building on the one before, at a row width rounded up from the segment width.
+TEST(MovieFile, FrameWriterPicturesDecodeInPlayOrder) {
+    std::vector<IndexedFrame> pictures;
+    for (int j = 0; j < 3; ++j) {
+        IndexedFrame picture{14, 6, std::vector<std::uint8_t>(14 * 6), {}};
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+            picture.pixels[i] = static_cast<std::uint8_t>(i % 13 < 5 ? 7 : (i + static_cast<std::size_t>(j)) % 256);
+        pictures.push_back(picture);
+    }
+    MovieSegmentSpec segment;
+    segment.width = 13;
+    segment.height = 6;
+    for (auto& record : encodeFrameSequence(pictures)) segment.attachments.push_back(std::move(record));
+    for (std::int16_t j = 1; j <= 3; ++j) {
+        MovieFrameSpec frame;
+        frame.picture = j;
+        segment.frames.push_back(frame);
+    }
+    const Movie movie = parse({segment});
+    FrameBuffer buffer;
+    for (std::size_t j = 0; j < 3; ++j) {
+        decodeFrame(buffer, movie.containers.record(movie.segments[0].frames[j].picture));
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.pixels.begin(), buffer.pixels.begin() + 14 * 6), pictures[j].pixels) << j;
     }
 }
 

@@ -24,31 +24,31 @@ TrackFrame trackFrame(std::int32_t base) {
 }
 
 PuppetSpec examplePuppet() {
-    PuppetSpec spec;
-    spec.name = "Ferryman";
-    spec.palette[0] = 0x123456;
-    spec.palette[1] = 0xA0B0C0;
-    spec.palette[255] = 0x010203;
-    spec.layers[0] = {5, -7, {cel, cel}, std::nullopt};
-    spec.layers[10] = {1, 2, {cel}, std::nullopt};
-    spec.lines = {{"Greeting", "Hello there", voice, {trackFrame(0), trackFrame(-1)}, 0},
+    PuppetSpec puppet;
+    puppet.name = "Ferryman";
+    puppet.palette[0] = 0x123456;
+    puppet.palette[1] = 0xA0B0C0;
+    puppet.palette[255] = 0x010203;
+    puppet.layers[0] = {5, -7, {cel, cel}, std::nullopt};
+    puppet.layers[10] = {1, 2, {cel}, std::nullopt};
+    puppet.lines = {{"Greeting", "Hello there", voice, {trackFrame(0), trackFrame(-1)}, 0},
                   {"Bye", "Farewell", {}, {}, 0}};
-    spec.replies = {{"Ask", "Who are you?", voice, 7}, {"Leave", "Goodbye", voice, 8}};
-    spec.scripts = {{"main", {9, 9}}, {"idle", {8}}};
-    spec.idles = {{{1, 2}, {3, 4}, {5, 6}, {7, 8}}};
-    spec.overlayCel = 99;
-    spec.replyVoice = true;
-    return spec;
+    puppet.replies = {{"Ask", "Who are you?", voice, 7}, {"Leave", "Goodbye", voice, 8}};
+    puppet.scripts = {{"main", {9, 9}}, {"idle", {8}}};
+    puppet.idles = {{{1, 2}, {3, 4}, {5, 6}, {7, 8}}};
+    puppet.overlayCel = 99;
+    puppet.replyVoice = true;
+    return puppet;
 }
 
-Puppet parse(const PuppetSpec& spec) {
-    const Bytes file = writePuppet(spec);
+Puppet parse(const PuppetSpec& puppet) {
+    const Bytes file = writePuppet(puppet);
     return parsePuppet(parseContainer({file.data(), file.size()}));
 }
 
-std::string parseError(const PuppetSpec& spec) {
+std::string parseError(const PuppetSpec& puppet) {
     try {
-        parse(spec);
+        parse(puppet);
     } catch (const std::runtime_error& error) {
         return error.what();
     }
@@ -86,9 +86,9 @@ TEST(Puppet, ReadsEveryTable) {
 }
 
 TEST(Puppet, FindsLinesByNameBeforeText) {
-    PuppetSpec spec = examplePuppet();
-    spec.lines.push_back({"farewell", "another", {}, {}, 0});
-    const Puppet puppet = parse(spec);
+    PuppetSpec written = examplePuppet();
+    written.lines.push_back({"farewell", "another", {}, {}, 0});
+    const Puppet puppet = parse(written);
     EXPECT_EQ(puppet.findLine("GREETING"), 0u);
     EXPECT_EQ(puppet.findLine("hello THERE"), 0u);
     EXPECT_EQ(puppet.findLine("Farewell"), 1u); // line 1's text comes before line 2's name
@@ -115,9 +115,9 @@ TEST(Puppet, OpeningErrors) {
         {"no scripts", [](auto& s) { s.scripts.clear(); }, "opened"},
     };
     for (const Case& c : cases) {
-        PuppetSpec spec = examplePuppet();
-        c.change(spec);
-        EXPECT_EQ(parseError(spec), c.message) << c.name;
+        PuppetSpec puppet = examplePuppet();
+        c.change(puppet);
+        EXPECT_EQ(parseError(puppet), c.message) << c.name;
     }
 }
 

@@ -40,23 +40,23 @@ std::vector<std::uint8_t> writePuppetTrack(const std::vector<TrackFrame>& frames
     return out;
 }
 
-std::vector<std::uint8_t> writePuppet(const PuppetSpec& spec) {
+std::vector<std::uint8_t> writePuppet(const PuppetSpec& puppet) {
     ExtraRecords extra;
 
     std::vector<std::uint8_t> scripts(22, 0);
-    putS16(scripts, static_cast<std::int32_t>(spec.scripts.size()));
-    for (const PuppetScriptSpec& script : spec.scripts) {
+    putS16(scripts, static_cast<std::int32_t>(puppet.scripts.size()));
+    for (const PuppetScriptSpec& script : puppet.scripts) {
         putU32(scripts, extra.add(script.record));
         putU32(scripts, 0);
         putPascalString(scripts, script.name, 31);
     }
 
     std::vector<std::uint8_t> header;
-    putU32(header, spec.version);
+    putU32(header, puppet.version);
     padTo(header, 32);
-    putU16(header, spec.replyVoice ? 1 : 0);
+    putU16(header, puppet.replyVoice ? 1 : 0);
     padTo(header, 60);
-    for (std::uint32_t colour : spec.palette) {
+    for (std::uint32_t colour : puppet.palette) {
         putU16(header, (colour >> 16 & 0xFF) << 8);
         putU16(header, (colour >> 8 & 0xFF) << 8);
         putU16(header, (colour & 0xFF) << 8);
@@ -64,12 +64,12 @@ std::vector<std::uint8_t> writePuppet(const PuppetSpec& spec) {
     }
     // The last palette entry's unused word is where the idles begin.
     header.resize(2106);
-    for (const auto& idle : spec.idles) putU32(header, idle.first);
-    for (const auto& idle : spec.idles) putU32(header, idle.second);
-    putU32(header, spec.overlayCel);
-    putPascalString(header, spec.name, 15);
-    putS16(header, static_cast<std::int32_t>(spec.lines.size()));
-    for (const PuppetLineSpec& line : spec.lines) {
+    for (const auto& idle : puppet.idles) putU32(header, idle.first);
+    for (const auto& idle : puppet.idles) putU32(header, idle.second);
+    putU32(header, puppet.overlayCel);
+    putPascalString(header, puppet.name, 15);
+    putS16(header, static_cast<std::int32_t>(puppet.lines.size()));
+    for (const PuppetLineSpec& line : puppet.lines) {
         const std::size_t at = header.size();
         putS16(header, line.stance);
         padTo(header, at + 8);
@@ -81,8 +81,8 @@ std::vector<std::uint8_t> writePuppet(const PuppetSpec& spec) {
     }
 
     std::vector<std::uint8_t> replies(22, 0);
-    putS16(replies, static_cast<std::int32_t>(spec.replies.size()));
-    for (const PuppetReplySpec& reply : spec.replies) {
+    putS16(replies, static_cast<std::int32_t>(puppet.replies.size()));
+    for (const PuppetReplySpec& reply : puppet.replies) {
         putU32(replies, extra.addOptional(reply.voice));
         putU32(replies, reply.value);
         putPascalString(replies, reply.text, 255);
@@ -90,7 +90,7 @@ std::vector<std::uint8_t> writePuppet(const PuppetSpec& spec) {
     }
 
     std::vector<std::uint8_t> stance;
-    for (const PuppetLayerSpec& layer : spec.layers) {
+    for (const PuppetLayerSpec& layer : puppet.layers) {
         const std::size_t at = stance.size();
         padTo(stance, at + 22);
         putS16(stance, layer.celCount.value_or(static_cast<std::int16_t>(layer.cels.size())));
@@ -99,7 +99,7 @@ std::vector<std::uint8_t> writePuppet(const PuppetSpec& spec) {
         for (const auto& cel : layer.cels) putU32(stance, extra.add(cel));
         padTo(stance, at + 262);
     }
-    padTo(stance, spec.stanceSize);
+    padTo(stance, puppet.stanceSize);
 
     std::vector<std::vector<std::uint8_t>> records = {header, replies, scripts, stance};
     for (auto& record : extra.take()) records.push_back(std::move(record));

@@ -52,7 +52,7 @@ struct PuppetSpec {
     std::size_t stanceSize = 2904; // stored stance record length
 };
 
-std::vector<std::uint8_t> writePuppet(const PuppetSpec& spec);
+std::vector<std::uint8_t> writePuppet(const PuppetSpec& puppet);
 
 // Track frames as stored: 16 uninterpreted bytes, then (cel, y, x) per layer.
 std::vector<std::uint8_t> writePuppetTrack(const std::vector<TrackFrame>& frames);

@@ -7,27 +7,27 @@
 
 namespace vorn::authoring {
 
-std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankSpec& spec) {
+std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankSpec& bank) {
     std::vector<std::uint8_t> header;
     putU16(header, 0);
-    putU32(header, spec.version);
+    putU32(header, bank.version);
     header.resize(24, 0);
-    putU16(header, static_cast<std::uint16_t>(spec.plainCount.value_or(static_cast<std::int16_t>(spec.plain.size()))));
-    putU16(header, static_cast<std::uint16_t>(spec.loopCount.value_or(static_cast<std::int16_t>(spec.loops.size()))));
-    putU16(header, static_cast<unsigned>(spec.playlist.size()));
-    for (std::int16_t entry : spec.playlist) putU16(header, static_cast<std::uint16_t>(entry));
+    putU16(header, static_cast<std::uint16_t>(bank.plainCount.value_or(static_cast<std::int16_t>(bank.plain.size()))));
+    putU16(header, static_cast<std::uint16_t>(bank.loopCount.value_or(static_cast<std::int16_t>(bank.loops.size()))));
+    putU16(header, static_cast<unsigned>(bank.playlist.size()));
+    for (std::int16_t entry : bank.playlist) putU16(header, static_cast<std::uint16_t>(entry));
     header.resize(158, 0);
     // The name field runs into the first identifier at 186: only 27 characters fit apart.
-    if (spec.name.size() > 27) throw std::invalid_argument("bank name longer than 27 characters");
-    putPascalString(header, spec.name, 27);
-    for (const auto* list : {&spec.plain, &spec.loops})
+    if (bank.name.size() > 27) throw std::invalid_argument("bank name longer than 27 characters");
+    putPascalString(header, bank.name, 27);
+    for (const auto* list : {&bank.plain, &bank.loops})
         for (const BankSound& sound : *list) putPascalString(header, sound.identifier, 23);
     return header;
 }
 
-std::vector<std::uint8_t> writeSoundBank(const SoundBankSpec& spec) {
-    std::vector<std::vector<std::uint8_t>> containers = {writeSoundBankHeader(spec)};
-    for (const auto* list : {&spec.plain, &spec.loops})
+std::vector<std::uint8_t> writeSoundBank(const SoundBankSpec& bank) {
+    std::vector<std::vector<std::uint8_t>> containers = {writeSoundBankHeader(bank)};
+    for (const auto* list : {&bank.plain, &bank.loops})
         for (const BankSound& sound : *list) containers.push_back(sound.record);
     return writeContainer(containers);
 }

@@ -25,9 +25,9 @@ struct SoundBankSpec {
 };
 
 // The header container's bytes alone.
-std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankSpec& spec);
+std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankSpec& bank);
 
 // The whole bank file.
-std::vector<std::uint8_t> writeSoundBank(const SoundBankSpec& spec);
+std::vector<std::uint8_t> writeSoundBank(const SoundBankSpec& bank);
 
 } // namespace vorn::authoring
