@@ -32,16 +32,13 @@ std::size_t repeatLength(const std::vector<int>& levels, std::size_t at, int lev
 } // namespace
 
 std::vector<std::uint8_t> writeSoundRecord(const SoundHeader& header, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> record;
-    putU32(record, header.version);
-    record.resize(26, 0);
-    putU16(record, header.codec);
-    putU32(record, header.rate);
-    putU32(record, 0);
-    putU32(record, header.length);
-    putU32(record, 0);
-    putU32(record, header.dataOffset);
-    if (record.size() < header.dataOffset) record.resize(header.dataOffset, 0);
+    std::vector<std::uint8_t> record(std::max<std::size_t>(48, header.dataOffset), 0);
+    patchU32(record, 0, header.version);
+    record[26] = static_cast<std::uint8_t>(header.codec & 0xFF);
+    record[27] = static_cast<std::uint8_t>(header.codec >> 8);
+    patchU32(record, 28, header.rate);
+    patchU32(record, 36, header.length);
+    patchU32(record, 44, header.dataOffset);
     record.insert(record.end(), data.begin(), data.end());
     return record;
 }

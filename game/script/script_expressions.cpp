@@ -1,0 +1,147 @@
+// Evaluating expression nodes: literals, variables, me and target, operators.
+
+#include "game/script/script_vm_impl.hpp"
+
+#include "game/script/script_token.hpp"
+
+#include <limits>
+
+namespace vorn {
+
+namespace {
+
+std::int32_t wrap(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
+std::uint32_t bitsOf(std::int32_t number) { return static_cast<std::uint32_t>(number); }
+
+inline std::int32_t divide(std::int32_t left, std::int32_t right) {
+    if (right == 0) throw ScriptError(55, "division by zero");
+    if (left == std::numeric_limits<std::int32_t>::min() && right == -1)
+        throw std::overflow_error(divisionOverflowMessage);
+    return left / right;
+}
+
+void makeStringInto(ScriptValue& out, std::string_view text) {
+    if (text.size() > maxScriptStringBytes) throw ScriptError(26, "string exceeds 255 bytes");
+    out.kind = ScriptValue::String;
+    out.number = 0;
+    out.text.assign(text);
+}
+
+// `left` holds the left operand and receives the result. Both operands are evaluated
+// before this; the tests run in the language's fixed order.
+void applyBinary(std::uint16_t op, ScriptValue& left, const ScriptValue& right) {
+    switch (op) {
+    case token::Equal: setBoolean(left, sameValue(left, right)); return;
+    case token::NotEqual: setBoolean(left, !sameValue(left, right)); return;
+    case token::And:
+    case token::Or: {
+        if (left.kind != ScriptValue::Boolean || right.kind != ScriptValue::Boolean)
+            throw ScriptError(14, "boolean operands required");
+        const bool a = left.number != 0;
+        const bool b = right.number != 0;
+        left.number = (op == token::And ? (a && b) : (a || b)) ? 1 : 0;
+        return;
+    }
+    case token::Concat:
+        if (left.kind != ScriptValue::String || right.kind != ScriptValue::String)
+            throw ScriptError(14, "string operands required");
+        if (left.text.size() + right.text.size() > maxScriptStringBytes)
+            throw ScriptError(26, "string exceeds 255 bytes");
+        left.text += right.text;
+        return;
+    default: break;
+    }
+    if (left.kind != ScriptValue::Integer || right.kind != ScriptValue::Integer)
+        throw ScriptError(14, "integer required");
+    const std::int32_t a = left.number;
+    const std::int32_t b = right.number;
+    switch (op) {
+    case token::Plus: left.number = wrap(bitsOf(a) + bitsOf(b)); return;
+    case token::Minus: left.number = wrap(bitsOf(a) - bitsOf(b)); return;
+    case token::Times: left.number = wrap(bitsOf(a) * bitsOf(b)); return;
+    case token::Divide: left.number = divide(a, b); return;
+    case token::Greater: setBoolean(left, a > b); return;
+    case token::Less: setBoolean(left, a < b); return;
+    case token::GreaterEqual: setBoolean(left, a >= b); return;
+    case token::LessEqual: setBoolean(left, a <= b); return;
+    default: throw ScriptError(1, "unknown binary operator");
+    }
+}
+
+// The operators on two Integers, written straight into `out`; false for the operators
+// that do not take integers (they then go through applyBinary for its errors).
+inline bool applyIntegers(std::uint16_t op, std::int32_t a, std::int32_t b, ScriptValue& out) {
+    switch (op) {
+    case token::Plus: setInteger(out, wrap(bitsOf(a) + bitsOf(b))); return true;
+    case token::Minus: setInteger(out, wrap(bitsOf(a) - bitsOf(b))); return true;
+    case token::Times: setInteger(out, wrap(bitsOf(a) * bitsOf(b))); return true;
+    case token::Divide: setInteger(out, divide(a, b)); return true;
+    case token::Greater: setBoolean(out, a > b); return true;
+    case token::Less: setBoolean(out, a < b); return true;
+    case token::GreaterEqual: setBoolean(out, a >= b); return true;
+    case token::LessEqual: setBoolean(out, a <= b); return true;
+    case token::Equal: setBoolean(out, a == b); return true;
+    case token::NotEqual: setBoolean(out, a != b); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void ScriptVM::Impl::evaluate(const Expr& node, HandlerFrame& frame, ScriptValue& out) {
+    spend();
+    switch (node.kind) {
+    case Expr::Literal: copyValue(out, node.literal); return;
+    case Expr::Variable: copyValue(out, readVariable(node.localSlot, node.name, frame)); return;
+    case Expr::Me: makeStringInto(out, frame.me); return;
+    case Expr::Target: makeStringInto(out, frame.target); return;
+    case Expr::Unary:
+        evaluateOperand(*node.first, frame, out);
+        if (node.op == token::Not) {
+            if (out.kind != ScriptValue::Boolean) throw ScriptError(14, "not requires boolean");
+            out.number = out.number != 0 ? 0 : 1;
+        } else {
+            if (out.kind != ScriptValue::Integer) throw ScriptError(14, "integer required");
+            // The smallest integer negates to itself, as in two's complement.
+            out.number = wrap(0u - bitsOf(out.number));
+        }
+        return;
+    case Expr::Binary: {
+        const Expr& leftNode = *node.first;
+        const Expr& rightNode = *node.second;
+        if (!rightNode.simple) {
+            evaluateOperand(leftNode, frame, out);
+            ScriptValue right;
+            evaluate(rightNode, frame, right);
+            if (out.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer &&
+                applyIntegers(node.op, out.number, right.number, out))
+                return;
+            applyBinary(node.op, out, right);
+            return;
+        }
+        // A literal or variable on the right is used in place: nothing can run between
+        // reading it and applying the operator. The same holds for a simple left side.
+        if (leftNode.simple) {
+            const ScriptValue& left = simpleValue(leftNode, frame);
+            const ScriptValue& right = simpleValue(rightNode, frame);
+            if (left.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer &&
+                applyIntegers(node.op, left.number, right.number, out))
+                return;
+            copyValue(out, left);
+            applyBinary(node.op, out, right);
+            return;
+        }
+        evaluate(leftNode, frame, out);
+        const ScriptValue& right = simpleValue(rightNode, frame);
+        if (out.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer &&
+            applyIntegers(node.op, out.number, right.number, out))
+            return;
+        applyBinary(node.op, out, right);
+        return;
+    }
+    case Expr::Call: evaluateCall(node, frame, true, out); return;
+    default: throw ScriptError(1, "invalid expression node");
+    }
+}
+
+} // namespace vorn

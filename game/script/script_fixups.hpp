@@ -1,0 +1,36 @@
+#pragma once
+// Token corrections for six known faulty scripts of the original game.
+//
+// A faulty script is recognised by the 64-bit FNV-1a hash of its whole record; the hash
+// selects which rewrite rules apply. The rules themselves work on a token list alone, so
+// they can be exercised on any tokens (`applyScriptFixupRules`), while
+// `applyScriptFixups` keeps the tokens of every other record unchanged.
+
+#include "game/formats/resource_bytes.hpp"
+#include "game/script/script_token.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+enum class ScriptFixupRule {
+    ExitodeIsExit,         // identifier "exitode" becomes the exit keyword
+    CasedIsCase,           // identifier "cased" becomes the case keyword
+    DropIsAfterClock,      // "clock is >" loses its "is"
+    CloseSubrack5Switch,   // handler "subrack5" gets the switch closing it lacks
+    BuydrinkExitReturnsOne // exit in handler "buydrink" becomes "return 1"
+};
+
+// The rules for a record hash; empty for every record that needs no correction.
+std::vector<ScriptFixupRule> scriptFixupRulesFor(std::uint64_t recordHash);
+
+// Applies the rules to a token list in one pass (tokens copied in order, the current
+// handler name tracked from each handler keyword's successor).
+std::vector<ScriptToken> applyScriptFixupRules(const std::vector<ScriptToken>& tokens,
+                                               const std::vector<ScriptFixupRule>& rules);
+
+// The corrected token list of a record: the rules its hash selects, or the tokens as given.
+std::vector<ScriptToken> applyScriptFixups(ResourceBytes bytes, std::vector<ScriptToken> tokens);
+
+} // namespace vorn

@@ -1,0 +1,355 @@
+#include "game/script/script_handler_compiler.hpp"
+
+#include "game/script/script_error.hpp"
+#include "game/script/script_local_slots.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace vorn {
+
+namespace {
+
+// Binding strength of a binary operator token; 0 for every other token.
+int binaryLevel(std::uint16_t kind) {
+    switch (kind) {
+    case token::Or: return 1;
+    case token::And: return 2;
+    case token::Equal:
+    case token::NotEqual: return 3;
+    case token::Greater:
+    case token::Less:
+    case token::GreaterEqual:
+    case token::LessEqual: return 4;
+    case token::Concat: return 5;
+    case token::Plus:
+    case token::Minus: return 6;
+    case token::Times:
+    case token::Divide: return 7;
+    default: return 0;
+    }
+}
+
+constexpr const char* unexpectedToken = "unexpected script token";
+
+// Hostile token lists could nest blocks and expressions deep enough to exhaust the
+// machine stack in the compiler or the interpreter. No hand-written script comes near
+// these bounds.
+constexpr int maxBlockNesting = 64;
+constexpr int maxOperandNesting = 128;
+constexpr std::uint32_t maxExpressionHeight = 128;
+
+[[noreturn]] void throwTooDeep() { throw ScriptError(1, "script nesting too deep"); }
+
+class NestingGuard {
+public:
+    NestingGuard(int& depth, int limit) : depth_(depth) {
+        if (++depth_ > limit) {
+            --depth_;
+            throwTooDeep();
+        }
+    }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+// Sets the node's height from its children and rejects trees the interpreter would have
+// to recurse through too deeply.
+void measureHeight(Expr& node) {
+    std::uint32_t tallest = 0;
+    for (const ExprPtr& child : node.children) tallest = std::max(tallest, child->height);
+    node.height = tallest + 1;
+    if (node.height > maxExpressionHeight) throwTooDeep();
+}
+
+class HandlerParser {
+public:
+    HandlerParser(const std::vector<ScriptToken>& tokens, std::size_t begin, std::size_t end)
+        : tokens_(tokens), position_(begin), limit_(end) {}
+
+    CompiledHandler parseHandler() {
+        CompiledHandler handler;
+        expect(token::OpenParen, 2);
+        if (!accept(token::CloseParen)) {
+            for (;;) {
+                handler.parameters.push_back(variableName());
+                if (accept(token::Comma)) continue;
+                expect(token::CloseParen, 2);
+                break;
+            }
+        }
+        endOfLine();
+        handler.body = statementsUntil({token::EndHandler});
+        return handler;
+    }
+
+private:
+    std::uint16_t peek() const { return position_ < limit_ ? tokens_[position_].kind : token::End; }
+    bool atLimit() const { return position_ >= limit_; }
+
+    void expect(std::uint16_t kind, std::uint16_t code) {
+        if (peek() != kind) throw ScriptError(code, unexpectedToken);
+        ++position_;
+    }
+
+    bool accept(std::uint16_t kind) {
+        if (peek() != kind) return false;
+        ++position_;
+        return true;
+    }
+
+    void skipLineBreaks() {
+        while (peek() == token::LineBreak) ++position_;
+    }
+
+    void endOfLine() {
+        if (atLimit()) return;
+        const std::uint16_t kind = peek();
+        if (kind != token::LineBreak && kind != token::EndHandler)
+            throw ScriptError(27, "expected line break");
+        skipLineBreaks();
+    }
+
+    std::string variableName() {
+        if (peek() != token::Identifier) throw ScriptError(14, "variable name expected");
+        return foldName(tokens_[position_++].text);
+    }
+
+    std::vector<Statement> statementsUntil(std::initializer_list<std::uint16_t> terminators) {
+        const NestingGuard guard(blockNesting_, maxBlockNesting);
+        std::vector<Statement> statements;
+        skipLineBreaks();
+        while (!atLimit()) {
+            const std::uint16_t kind = peek();
+            bool terminated = false;
+            for (std::uint16_t terminator : terminators) terminated = terminated || kind == terminator;
+            if (terminated) break;
+            statements.push_back(statement());
+            skipLineBreaks();
+        }
+        return statements;
+    }
+
+    Statement statement() {
+        Statement made;
+        const std::uint16_t first = peek();
+        switch (first) {
+        case token::EndIf:
+            ++position_;
+            made.kind = Statement::StrayClosing;
+            made.keyword = token::EndIf;
+            endOfLine();
+            return made;
+        case token::Global:
+        case token::Local:
+        case token::DropLocal:
+        case token::DropGlobal:
+            ++position_;
+            made.kind = Statement::Declaration;
+            made.keyword = first;
+            do made.names.emplace_back(variableName());
+            while (accept(token::Comma));
+            endOfLine();
+            return made;
+        case token::Exit:
+        case token::Pass:
+            ++position_;
+            made.kind = first == token::Exit ? Statement::Exit : Statement::Pass;
+            if (accept(token::OpenParen)) expect(token::CloseParen, 2);
+            endOfLine();
+            return made;
+        case token::Return:
+            ++position_;
+            made.kind = Statement::Return;
+            if (!atLimit() && peek() != token::LineBreak) made.expression = expression(1);
+            endOfLine();
+            return made;
+        case token::If:
+            ++position_;
+            made.kind = Statement::If;
+            made.expression = expression(1);
+            endOfLine();
+            made.block = statementsUntil({token::Else, token::EndIf});
+            if (accept(token::Else)) {
+                endOfLine();
+                made.elseBlock = statementsUntil({token::EndIf});
+            }
+            expect(token::EndIf, 29);
+            endOfLine();
+            return made;
+        case token::For:
+            ++position_;
+            made.kind = Statement::For;
+            made.name = HashedName(variableName());
+            expect(token::Equal, 2);
+            made.expression = expression(1);
+            expect(token::To, 2);
+            made.second = expression(1);
+            if (accept(token::Step)) made.third = expression(1);
+            endOfLine();
+            made.block = statementsUntil({token::EndFor});
+            expect(token::EndFor, 30);
+            endOfLine();
+            return made;
+        case token::While:
+            ++position_;
+            made.kind = Statement::While;
+            made.expression = expression(1);
+            endOfLine();
+            made.block = statementsUntil({token::EndWhile});
+            expect(token::EndWhile, 37);
+            endOfLine();
+            return made;
+        case token::Switch:
+            ++position_;
+            made.kind = Statement::Switch;
+            made.expression = expression(1);
+            endOfLine();
+            // Statements before the first case can never run; they are only checked.
+            statementsUntil({token::Case, token::EndSwitch, token::EndIf});
+            while (accept(token::Case)) {
+                SwitchCase branch;
+                branch.value = expression(1);
+                endOfLine();
+                branch.body = statementsUntil({token::Case, token::EndSwitch, token::EndIf});
+                made.cases.push_back(std::move(branch));
+            }
+            if (!accept(token::EndIf)) expect(token::EndSwitch, 31);
+            endOfLine();
+            return made;
+        default: break;
+        }
+        if (first == token::Identifier && position_ + 1 < limit_ &&
+            tokens_[position_ + 1].kind == token::Equal) {
+            made.kind = Statement::Assignment;
+            made.name = HashedName(foldName(tokens_[position_].text));
+            position_ += 2;
+            made.expression = expression(1);
+            endOfLine();
+            return made;
+        }
+        made.kind = Statement::Call;
+        made.expression = operand();
+        if (made.expression->kind != Expr::Call)
+            throw ScriptError(1, "statement must be assignment or call");
+        endOfLine();
+        return made;
+    }
+
+    ExprPtr expression(int minimumLevel) {
+        ExprPtr left = operand();
+        for (;;) {
+            const std::uint16_t op = peek();
+            const int level = binaryLevel(op);
+            if (level == 0 || level < minimumLevel) return left;
+            ++position_;
+            auto node = std::make_shared<Expr>();
+            node->kind = Expr::Binary;
+            node->op = op;
+            node->children.reserve(2);
+            node->children.push_back(std::move(left));
+            node->children.push_back(expression(level + 1));
+            measureHeight(*node);
+            left = std::move(node);
+        }
+    }
+
+    static ExprPtr literalNode(ScriptValue value) {
+        auto node = std::make_shared<Expr>();
+        node->kind = Expr::Literal;
+        node->literal = std::move(value);
+        return node;
+    }
+
+    ExprPtr operand() {
+        const NestingGuard guard(operandNesting_, maxOperandNesting);
+        if (atLimit()) throw ScriptError(14, "missing expression");
+        const std::size_t index = position_++;
+        const ScriptToken& current = tokens_[index];
+        switch (current.kind) {
+        case token::StringLiteral: return literalNode(makeString(current.text));
+        case token::IntegerLiteral: return literalNode(makeInteger(current.value));
+        case token::OpenParen: {
+            ExprPtr inner = expression(1);
+            expect(token::CloseParen, 2);
+            return inner;
+        }
+        case token::True: return literalNode(makeBoolean(true));
+        case token::False: return literalNode(makeBoolean(false));
+        case token::Not:
+        case token::Minus: {
+            auto node = std::make_shared<Expr>();
+            node->kind = Expr::Unary;
+            node->op = current.kind;
+            node->children.push_back(operand());
+            measureHeight(*node);
+            return node;
+        }
+        case token::Me:
+        case token::Target: {
+            auto node = std::make_shared<Expr>();
+            node->kind = current.kind == token::Me ? Expr::Me : Expr::Target;
+            return node;
+        }
+        case token::VisualEffectCommand: {
+            auto node = std::make_shared<Expr>();
+            node->kind = Expr::Call;
+            node->op = token::VisualEffectCommand;
+            expect(token::OpenParen, 2);
+            const std::uint16_t effect = peek();
+            if (!token::isEffectKeyword(effect))
+                throw ScriptError(14, "visualeffect requires an original effect keyword");
+            ++position_;
+            node->children.push_back(literalNode(makeInteger(effect)));
+            expect(token::Comma, 28);
+            node->children.push_back(expression(1));
+            expect(token::CloseParen, 2);
+            measureHeight(*node);
+            return node;
+        }
+        default: break;
+        }
+        if (current.kind == token::Identifier || token::isCommand(current.kind)) {
+            auto node = std::make_shared<Expr>();
+            const bool command = current.kind != token::Identifier;
+            if (!command) node->name = HashedName(foldName(current.text));
+            node->op = command ? current.kind : 0;
+            if (accept(token::OpenParen)) {
+                node->kind = Expr::Call;
+                if (!accept(token::CloseParen)) {
+                    do node->children.push_back(expression(1));
+                    while (accept(token::Comma));
+                    expect(token::CloseParen, 2);
+                }
+                measureHeight(*node);
+                return node;
+            }
+            if (command) throw ScriptError(14, "command requires parentheses");
+            node->kind = Expr::Variable;
+            return node;
+        }
+        throw ScriptError(14, "invalid expression operand opcode " + std::to_string(current.kind) +
+                                  " at token " + std::to_string(index));
+    }
+
+    const std::vector<ScriptToken>& tokens_;
+    std::size_t position_;
+    std::size_t limit_;
+    int blockNesting_ = 0;
+    int operandNesting_ = 0;
+};
+
+} // namespace
+
+CompiledHandler compileScriptHandler(const std::vector<ScriptToken>& tokens, std::size_t begin,
+                                     std::size_t end) {
+    CompiledHandler handler = HandlerParser(tokens, begin, end).parseHandler();
+    assignLocalSlots(handler);
+    return handler;
+}
+
+} // namespace vorn

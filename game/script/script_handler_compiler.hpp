@@ -1,0 +1,18 @@
+#pragma once
+// Compiling one handler's token range into its statement tree.
+//
+// Errors are ScriptErrors with the codes the language fixes; the caller adds the
+// "handler NAME: " prefix. Tokens read at or past the end of the range read as kind 0.
+
+#include "game/script/script_syntax.hpp"
+#include "game/script/script_token.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace vorn {
+
+CompiledHandler compileScriptHandler(const std::vector<ScriptToken>& tokens, std::size_t begin,
+                                     std::size_t end);
+
+} // namespace vorn

@@ -1,0 +1,80 @@
+#include "game/script/script_program.hpp"
+
+#include "game/script/script_error.hpp"
+#include "game/script/script_fixups.hpp"
+#include "game/script/script_handler_compiler.hpp"
+#include "game/script/script_token_decoder.hpp"
+
+#include <unordered_map>
+
+namespace vorn {
+
+struct ScriptProgram::Impl {
+    std::vector<ScriptToken> tokens;
+    std::unordered_map<std::string, HandlerRange, NameHash, NameEqual> handlers;
+    // Node-based, so handlers handed out stay put while others are added.
+    mutable std::unordered_map<std::string, CompiledHandler, NameHash, NameEqual> compiled;
+
+    template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
+        const auto cached = compiled.find(name);
+        if (cached != compiled.end()) return &cached->second;
+        const auto range = handlers.find(name);
+        if (range == handlers.end()) return nullptr;
+        try {
+            CompiledHandler handler = compileScriptHandler(tokens, range->second.begin, range->second.end);
+            return &compiled.emplace(range->first, std::move(handler)).first->second;
+        } catch (const ScriptError& error) {
+            rethrowWithPrefix(error, "handler " + range->first + ": ");
+        }
+    }
+};
+
+std::vector<ScriptToken> filterScriptTokens(const std::vector<ScriptToken>& tokens) {
+    std::vector<ScriptToken> kept;
+    kept.reserve(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == token::Divide && i + 1 < tokens.size() && tokens[i + 1].kind == token::Divide) {
+            while (i < tokens.size() && tokens[i].kind != token::LineBreak) ++i;
+            if (i == tokens.size()) break;
+        }
+        if (tokens[i].kind != token::Ignored) kept.push_back(tokens[i]);
+    }
+    return kept;
+}
+
+ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
+    auto impl = std::make_shared<Impl>();
+    impl->tokens = filterScriptTokens(tokens);
+    const std::vector<ScriptToken>& kept = impl->tokens;
+    for (std::size_t j = 0; j + 1 < kept.size(); ++j) {
+        if (kept[j].kind != token::Handler) continue;
+        if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
+        HandlerRange range{j + 2, j + 2};
+        while (range.end < kept.size() && kept[range.end].kind != token::Handler &&
+               kept[range.end].kind != token::EndHandler)
+            ++range.end;
+        impl->handlers.insert_or_assign(foldName(kept[j + 1].text), range);
+    }
+    ScriptProgram program;
+    program.impl_ = std::move(impl);
+    return program;
+}
+
+ScriptProgram::ScriptProgram(ResourceBytes record)
+    : ScriptProgram(fromTokens(applyScriptFixups(record, decodeScriptTokens(record)))) {}
+
+bool ScriptProgram::hasHandler(std::string_view foldedName) const {
+    return impl_->handlers.find(foldedName) != impl_->handlers.end();
+}
+
+const CompiledHandler* ScriptProgram::compiledHandler(std::string_view foldedName) const {
+    return impl_->compiledHandler(foldedName);
+}
+
+const CompiledHandler* ScriptProgram::compiledHandler(const HashedName& foldedName) const {
+    return impl_->compiledHandler(foldedName);
+}
+
+const std::vector<ScriptToken>& ScriptProgram::tokens() const { return impl_->tokens; }
+
+} // namespace vorn

@@ -1,0 +1,54 @@
+#pragma once
+// A script record made ready to run: decoded, corrected, stripped of comments and
+// ignored tokens, with its handlers indexed by folded name. Handlers are compiled on
+// their first call; a handler that fails to compile fails again on every call.
+//
+// Copies share one program; the interpreter runs the shared one.
+
+#include "game/formats/resource_bytes.hpp"
+#include "game/script/script_names.hpp"
+#include "game/script/script_syntax.hpp"
+#include "game/script/script_token.hpp"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+struct HandlerRange {
+    std::size_t begin = 0; // first token after the handler's name
+    std::size_t end = 0;   // the closing token (outside the range) or the list's end
+};
+
+class ScriptProgram {
+public:
+    // Decodes, corrects and indexes the record; throws on any failure, making nothing.
+    explicit ScriptProgram(ResourceBytes record);
+
+    // Builds from an already corrected token list (comments and ignored tokens still in).
+    static ScriptProgram fromTokens(std::vector<ScriptToken> tokens);
+
+    bool hasHandler(std::string_view foldedName) const;
+
+    // The compiled handler, compiling it on first request; nullptr when the program has
+    // no handler of that name. Compile errors come as "handler NAME: " + message with
+    // the original code. The handler stays valid as long as the program.
+    const CompiledHandler* compiledHandler(std::string_view foldedName) const;
+    const CompiledHandler* compiledHandler(const HashedName& foldedName) const;
+
+    // The program's token list after filtering.
+    const std::vector<ScriptToken>& tokens() const;
+
+    struct Impl;
+
+private:
+    ScriptProgram() = default;
+    std::shared_ptr<Impl> impl_;
+};
+
+// The filtering step of a program build: drops comments ("/" "/" up to the line break,
+// which is kept, or to the end) and ignored tokens.
+std::vector<ScriptToken> filterScriptTokens(const std::vector<ScriptToken>& tokens);
+
+} // namespace vorn

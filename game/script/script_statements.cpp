@@ -1,0 +1,186 @@
+// Executing statements: declarations, assignments, calls, branches and loops.
+
+#include "game/script/script_vm_impl.hpp"
+
+#include "game/script/script_token.hpp"
+
+namespace vorn {
+
+namespace {
+
+// Counts one loop nesting level for as long as the loop runs, however it ends.
+class LoopDepthGuard {
+public:
+    explicit LoopDepthGuard(std::uint32_t& depth) : depth_(depth) { ++depth_; }
+    ~LoopDepthGuard() { --depth_; }
+    LoopDepthGuard(const LoopDepthGuard&) = delete;
+    LoopDepthGuard& operator=(const LoopDepthGuard&) = delete;
+
+private:
+    std::uint32_t& depth_;
+};
+
+// The twentieth loop of one kind nested inside nineteen others fails.
+constexpr std::uint32_t loopNestingLimit = 20;
+
+bool requireCondition(const ScriptValue& condition) {
+    if (condition.kind != ScriptValue::Boolean) throw ScriptError(14, "boolean condition required");
+    return condition.number != 0;
+}
+
+} // namespace
+
+Completion ScriptVM::Impl::executeStatement(const Statement& statement, HandlerFrame& frame) {
+    spend();
+    switch (statement.kind) {
+    case Statement::Declaration:
+        declare(statement, frame);
+        return Completion::Normal;
+    case Statement::Assignment: {
+        if (findVariable(statement.localSlot, statement.name, frame) == nullptr)
+            throw ScriptError(9, "undeclared variable assignment");
+        ScriptValue value;
+        evaluate(*statement.expression, frame, value);
+        // The expression may have called a handler that dropped the variable.
+        ScriptValue* target = findVariable(statement.localSlot, statement.name, frame);
+        if (target == nullptr) throw ScriptError(9, "undeclared variable assignment");
+        moveValue(*target, value);
+        return Completion::Normal;
+    }
+    case Statement::Call: {
+        ScriptValue discarded;
+        evaluateCall(*statement.expression, frame, false, discarded);
+        return Completion::Normal;
+    }
+    case Statement::If: {
+        ScriptValue condition;
+        evaluate(*statement.expression, frame, condition);
+        return execute(requireCondition(condition) ? statement.block : statement.elseBlock, frame);
+    }
+    case Statement::Switch: return executeSwitch(statement, frame);
+    case Statement::While: return executeWhile(statement, frame);
+    case Statement::For: return executeFor(statement, frame);
+    case Statement::Return:
+        if (!frame.valueRequested) throw ScriptError(5, "return in a procedure called for no value");
+        if (!statement.expression) throw ScriptError(14, "return has no requested value");
+        evaluate(*statement.expression, frame, frame.returned);
+        return Completion::Returned;
+    case Statement::Exit: return Completion::Exit;
+    case Statement::Pass: return Completion::Pass;
+    case Statement::StrayClosing: throw ScriptError(29, "unmatched block closing statement");
+    default: throw ScriptError(1, "unsupported statement");
+    }
+}
+
+void ScriptVM::Impl::declare(const Statement& statement, HandlerFrame& frame) {
+    for (std::size_t i = 0; i < statement.names.size(); ++i) {
+        const HashedName& name = statement.names[i];
+        const std::int32_t slot = statement.slots[i];
+        switch (statement.keyword) {
+        case token::Global:
+            if (globals.find(name) == globals.end()) globals.emplace(name.text, ScriptValue{});
+            break;
+        case token::Local:
+            if (slot != noLocalSlot) {
+                LocalSlot& local = locals.slots[frame.base + static_cast<std::size_t>(slot)];
+                if (!local.present) {
+                    local.value = ScriptValue{};
+                    local.present = true;
+                }
+            }
+            break;
+        case token::DropLocal:
+            if (slot != noLocalSlot) {
+                LocalSlot& local = locals.slots[frame.base + static_cast<std::size_t>(slot)];
+                local.present = false;
+                local.value = ScriptValue{};
+            }
+            break;
+        case token::DropGlobal: {
+            const auto found = globals.find(name);
+            if (found != globals.end()) globals.erase(found);
+            break;
+        }
+        default: throw ScriptError(1, "unsupported statement");
+        }
+    }
+}
+
+Completion ScriptVM::Impl::executeSwitch(const Statement& statement, HandlerFrame& frame) {
+    const std::vector<SwitchCase>& cases = statement.cases;
+    // When every case is a literal or variable, nothing can change the selector while
+    // the cases are compared, so a variable selector is compared in place.
+    bool simpleCases = true;
+    for (const SwitchCase& branch : cases) simpleCases = simpleCases && branch.value->simple;
+    ScriptValue selectorCopy;
+    const ScriptValue* selector = &selectorCopy;
+    if (simpleCases && statement.expression->simple)
+        selector = &simpleValue(*statement.expression, frame);
+    else
+        evaluate(*statement.expression, frame, selectorCopy);
+    if (selector->kind == ScriptValue::Boolean) throw ScriptError(14, "switch requires integer or string");
+    ScriptValue caseCopy;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const ScriptValue* value = &caseCopy;
+        if (simpleCases)
+            value = &simpleValue(*cases[i].value, frame);
+        else
+            evaluate(*cases[i].value, frame, caseCopy);
+        if (value->kind != selector->kind) throw ScriptError(14, "switch case type mismatch");
+        if (!sameValue(*value, *selector)) continue;
+        // An empty case shares the body of the next one.
+        std::size_t chosen = i;
+        while (cases[chosen].body.empty() && chosen + 1 < cases.size()) ++chosen;
+        return execute(cases[chosen].body, frame);
+    }
+    return Completion::Normal;
+}
+
+Completion ScriptVM::Impl::executeWhile(const Statement& statement, HandlerFrame& frame) {
+    std::optional<LoopDepthGuard> counted;
+    ScriptValue condition;
+    for (;;) {
+        evaluate(*statement.expression, frame, condition);
+        if (!requireCondition(condition)) break;
+        spend();
+        if (!counted) {
+            counted.emplace(whileDepth);
+            if (whileDepth >= loopNestingLimit) throw ScriptError(3, "while nesting limit");
+        }
+        const Completion completion = execute(statement.block, frame);
+        if (completion != Completion::Normal) return completion;
+    }
+    return Completion::Normal;
+}
+
+Completion ScriptVM::Impl::executeFor(const Statement& statement, HandlerFrame& frame) {
+    ScriptValue bound;
+    evaluate(*statement.expression, frame, bound);
+    const std::int32_t start = requireInteger(bound);
+    evaluate(*statement.second, frame, bound);
+    const std::int32_t end = requireInteger(bound);
+    std::int32_t step = 1;
+    if (statement.third) {
+        evaluate(*statement.third, frame, bound);
+        step = requireInteger(bound);
+    }
+    writeLocalInteger(statement.localSlot, start, frame);
+    if ((step > 0 && start > end) || (step < 0 && start < end)) return Completion::Normal;
+    if (forDepth + 1 >= loopNestingLimit) throw ScriptError(3, "for nesting limit");
+    const LoopDepthGuard counted(forDepth);
+    for (;;) {
+        spend();
+        const Completion completion = execute(statement.block, frame);
+        if (completion != Completion::Normal) return completion;
+        // The body may have dropped the local; the ordinary read then finds a global.
+        const ScriptValue& variable = readVariable(statement.localSlot, statement.name, frame);
+        if (variable.kind != ScriptValue::Integer) throw ScriptError(14, "integer required");
+        const std::int32_t current = variable.number;
+        const std::int32_t next = static_cast<std::int32_t>(static_cast<std::uint32_t>(current) +
+                                                            static_cast<std::uint32_t>(step));
+        writeLocalInteger(statement.localSlot, next, frame);
+        if ((step < 0 && next < end) || (step >= 0 && next > end)) return Completion::Normal;
+    }
+}
+
+} // namespace vorn

@@ -1,0 +1,204 @@
+#pragma once
+// The interpreter's state and its tree walker, shared by the files that execute
+// statements, expressions and calls. Private to game/script.
+
+#include "game/script/script_error.hpp"
+#include "game/script/script_vm.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vorn {
+
+// Value moves and copies that touch the text only when a String is involved. Values
+// other than Strings always keep an empty text, so integer and boolean work never pays
+// for string copies.
+inline void setInteger(ScriptValue& value, std::int32_t number) {
+    value.kind = ScriptValue::Integer;
+    value.number = number;
+    if (!value.text.empty()) value.text.clear();
+}
+
+inline void setBoolean(ScriptValue& value, bool flag) {
+    value.kind = ScriptValue::Boolean;
+    value.number = flag ? 1 : 0;
+    if (!value.text.empty()) value.text.clear();
+}
+
+inline void copyValue(ScriptValue& to, const ScriptValue& from) {
+    if (from.kind == ScriptValue::String)
+        to.text = from.text;
+    else if (!to.text.empty())
+        to.text.clear();
+    to.kind = from.kind;
+    to.number = from.number;
+}
+
+// `from` is left unspecified.
+inline void moveValue(ScriptValue& to, ScriptValue& from) {
+    if (from.kind == ScriptValue::String)
+        to.text.swap(from.text);
+    else if (!to.text.empty())
+        to.text.clear();
+    to.kind = from.kind;
+    to.number = from.number;
+}
+
+// How a statement ended; anything but Normal ends every enclosing block up to the handler.
+enum class Completion { Normal, Returned, Exit, Pass };
+
+struct LocalSlot {
+    ScriptValue value;
+    bool present = false;
+};
+
+// One handler activation. Its locals live in ScriptVM::Impl::locals from `base` on, one
+// slot per name the handler can hold as a local.
+struct HandlerFrame {
+    const ScriptProgram* program = nullptr;
+    const CompiledHandler* handler = nullptr;
+    std::size_t base = 0;
+    std::string_view me;
+    std::string_view target;
+    std::string_view handlerName;
+    bool valueRequested = false;
+    ScriptValue returned;
+};
+
+// The locals of all running handler activations, one stack reused across calls: slots
+// above `top` keep their storage for the next frame, so a call allocates and frees
+// nothing once the stack has grown to its working size.
+struct LocalStack {
+    std::vector<LocalSlot> slots;
+    std::size_t top = 0;
+};
+
+// Holds `count` fresh (not present) local slots on top of the stack for a frame being
+// prepared or run, and gives them back however the call ends. A slot's stale value is
+// never read: every way of making a slot present overwrites it.
+class LocalsReservation {
+public:
+    LocalsReservation(LocalStack& stack, std::size_t count) : stack_(stack), base_(stack.top) {
+        if (stack_.slots.size() - base_ < count) stack_.slots.resize(base_ + count);
+        for (std::size_t i = base_; i < base_ + count; ++i) stack_.slots[i].present = false;
+        stack_.top = base_ + count;
+    }
+    ~LocalsReservation() { stack_.top = base_; }
+    LocalsReservation(const LocalsReservation&) = delete;
+    LocalsReservation& operator=(const LocalsReservation&) = delete;
+    std::size_t base() const { return base_; }
+
+private:
+    LocalStack& stack_;
+    std::size_t base_;
+};
+
+struct ScriptVM::Impl {
+    ScriptGlobals globals;
+    // Shared so that a builtin stays alive while it runs even if it unbinds itself.
+    std::unordered_map<std::uint16_t, std::shared_ptr<const ScriptBuiltin>> builtins;
+    std::optional<ScriptRouter> router;
+    std::int64_t remainingBudget = 0;
+    std::uint64_t callDepthLimit = 64;
+    std::uint64_t activeDepth = 0;
+    std::uint32_t forDepth = 0;
+    std::uint32_t whileDepth = 0;
+    // Where the top-level call's frame sits on the machine stack, so a handler activation
+    // can tell how much stack the calls under it have taken.
+    std::uintptr_t stackBase = 0;
+
+    // Stacks reused across calls so that handler calls allocate nothing once warm.
+    LocalStack locals;
+    std::vector<ScriptValue> argumentStack;
+
+    void spend() {
+        if (remainingBudget <= 0) throwBudgetExhausted();
+        --remainingBudget;
+    }
+
+    ScriptResult invoke(const ScriptProgram& program, const CompiledHandler& handler,
+                        std::string_view name, ScriptValue* args, std::size_t argumentCount,
+                        std::string_view me, std::string_view target, bool valueRequested,
+                        bool fromHandler);
+    // Runs a handler whose frame (locals from `base`, parameters filled) is ready.
+    ScriptResult runFrame(const ScriptProgram& program, const CompiledHandler& handler, std::string_view name,
+                          std::size_t base, std::string_view me, std::string_view target, bool valueRequested,
+                          bool fromHandler);
+
+    // Inline so that a handler call costs as few machine frames as possible: deep script
+    // recursion is bounded by the depth of the machine's return prediction as much as by
+    // the work done per frame.
+    Completion execute(const std::vector<Statement>& statements, HandlerFrame& frame) {
+        for (const Statement& statement : statements) {
+            const Completion completion = executeStatement(statement, frame);
+            if (completion != Completion::Normal) return completion;
+        }
+        return Completion::Normal;
+    }
+    Completion executeStatement(const Statement& statement, HandlerFrame& frame);
+    Completion executeWhile(const Statement& statement, HandlerFrame& frame);
+    Completion executeFor(const Statement& statement, HandlerFrame& frame);
+    Completion executeSwitch(const Statement& statement, HandlerFrame& frame);
+    void declare(const Statement& statement, HandlerFrame& frame);
+
+    // Each writes the node's value into `out`, reusing its storage.
+    void evaluate(const Expr& node, HandlerFrame& frame, ScriptValue& out);
+    void evaluateCall(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out) {
+        spend();
+        if (node.op == 0)
+            callHandlerByName(node, frame, valueContext, out);
+        else
+            callEngine(node, frame, valueContext, out);
+    }
+    // Message forms and commands.
+    void callEngine(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out);
+    void callHandlerByName(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out);
+    void sendMessage(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out);
+    void callCommand(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out);
+    void variableCommand(const Expr& node, HandlerFrame& frame, ScriptValue& out);
+    // Evaluates the arguments of a call onto the argument stack.
+    void pushArguments(const Expr& call, HandlerFrame& frame);
+
+    // Variables: the frame's locals first, then the globals; nullptr when neither has it.
+    ScriptValue* findVariable(std::int32_t slot, const HashedName& name, HandlerFrame& frame) {
+        if (slot != noLocalSlot) {
+            LocalSlot& local = locals.slots[frame.base + static_cast<std::size_t>(slot)];
+            if (local.present) return &local.value;
+        }
+        const auto global = globals.find(name);
+        return global == globals.end() ? nullptr : &global->second;
+    }
+    ScriptValue* findVariable(std::string_view folded, HandlerFrame& frame);
+    const ScriptValue& readVariable(std::int32_t slot, const HashedName& name, HandlerFrame& frame) {
+        const ScriptValue* value = findVariable(slot, name, frame);
+        if (value == nullptr) throwUndeclaredRead();
+        return *value;
+    }
+    [[noreturn]] static void throwUndeclaredRead();
+
+    // evaluate() without the call for literals and variables.
+    void evaluateOperand(const Expr& node, HandlerFrame& frame, ScriptValue& out) {
+        if (node.simple)
+            copyValue(out, simpleValue(node, frame));
+        else
+            evaluate(node, frame, out);
+    }
+
+    // The value of a literal or variable node in place, after its work unit. Valid until
+    // the next evaluation.
+    const ScriptValue& simpleValue(const Expr& node, HandlerFrame& frame) {
+        spend();
+        return node.kind == Expr::Literal ? node.literal : readVariable(node.localSlot, node.name, frame);
+    }
+    void writeLocalInteger(std::int32_t slot, std::int32_t number, HandlerFrame& frame) {
+        LocalSlot& local = locals.slots[frame.base + static_cast<std::size_t>(slot)];
+        setInteger(local.value, number);
+        local.present = true;
+    }
+};
+
+} // namespace vorn
