@@ -1,6 +1,7 @@
 #include "game/audio/sound_bank.hpp"
 
 #include "game/audio/theme_builder.hpp"
+#include "game/formats/resource_names.hpp"
 #include "shared/code_page_1252.hpp"
 
 #include <stdexcept>
@@ -22,15 +23,6 @@ std::string soundBankFileName(const std::filesystem::path& path) {
     const std::u16string text = path.u16string();
     const std::size_t slash = text.find_last_of(u"/\\");
     return narrow1252(slash == std::u16string::npos ? text : text.substr(slash + 1));
-}
-
-bool sameSoundName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
 }
 
 SoundBank::SoundBank(ResourceContainer containers, std::filesystem::path path)
@@ -72,7 +64,7 @@ const std::string& SoundBank::identifierAt(std::uint32_t index) const {
 
 std::optional<std::uint32_t> SoundBank::indexOf(const std::string& identifier) const {
     for (const SoundRecordName& record : records_)
-        if (sameSoundName(record.identifier, identifier)) return record.container;
+        if (sameNameIgnoringCase(record.identifier, identifier)) return record.container;
     return std::nullopt;
 }
 

@@ -60,7 +60,4 @@ private:
 // under which a bank stays open.
 std::string soundBankFileName(const std::filesystem::path& path);
 
-// Case-insensitive for the letters A to Z only, as the game compares sound and bank names.
-bool sameSoundName(const std::string& a, const std::string& b);
-
 } // namespace vorn

@@ -1,11 +1,13 @@
 #include "game/audio/sound_bank_list.hpp"
 
+#include "game/formats/resource_names.hpp"
+
 namespace vorn {
 
 std::shared_ptr<SoundBank> SoundBankList::openSoundBank(const std::filesystem::path& path) {
     const std::string fileName = soundBankFileName(path);
     for (const auto& bank : banks_)
-        if (sameSoundName(bank->fileName(), fileName)) return bank;
+        if (sameNameIgnoringCase(bank->fileName(), fileName)) return bank;
     auto bank = std::make_shared<SoundBank>(openContainer(path), path);
     banks_.push_back(bank);
     return bank;
@@ -13,15 +15,15 @@ std::shared_ptr<SoundBank> SoundBankList::openSoundBank(const std::filesystem::p
 
 std::shared_ptr<SoundBank> SoundBankList::findSoundBank(const std::string& name) const {
     for (const auto& bank : banks_)
-        if (sameSoundName(bank->fileName(), name)) return bank;
+        if (sameNameIgnoringCase(bank->fileName(), name)) return bank;
     for (const auto& bank : banks_)
-        if (sameSoundName(bank->name(), name)) return bank;
+        if (sameNameIgnoringCase(bank->name(), name)) return bank;
     return nullptr;
 }
 
 bool SoundBankList::closeSoundBank(const std::string& name) {
     for (auto it = banks_.begin(); it != banks_.end(); ++it) {
-        if (!sameSoundName((*it)->name(), name)) continue;
+        if (!sameNameIgnoringCase((*it)->name(), name)) continue;
         banks_.erase(it);
         return true;
     }
@@ -34,7 +36,7 @@ std::shared_ptr<SoundBank> SoundBankList::findThemeBank(const std::string& name)
             if (!bank->playlist().empty()) return bank;
             continue;
         }
-        if (sameSoundName(bank->name(), name)) return bank->playlist().empty() ? nullptr : bank;
+        if (sameNameIgnoringCase(bank->name(), name)) return bank->playlist().empty() ? nullptr : bank;
     }
     return nullptr;
 }

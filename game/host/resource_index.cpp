@@ -1,5 +1,6 @@
 #include "game/host/resource_index.hpp"
 
+#include "game/script/script_value.hpp"
 #include "shared/code_page_1252.hpp"
 
 #include <stdexcept>
@@ -15,12 +16,6 @@ namespace fs = std::filesystem;
 std::string leafKey(const fs::path& path) { return foldName(narrow1252(path.filename().u16string())); }
 
 } // namespace
-
-std::string foldName(std::string name) {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
-}
 
 ResourceIndex buildResourceIndex(const fs::path& gameFolder) {
     ResourceIndex index;

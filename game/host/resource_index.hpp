@@ -23,7 +23,4 @@ ResourceIndex buildResourceIndex(const std::filesystem::path& gameFolder);
 // "missing game resource: " + the folded name when the index lacks it.
 const std::filesystem::path& findResource(const ResourceIndex& index, const std::string& name);
 
-// Lower-cases ASCII letters byte by byte; every other byte stays.
-std::string foldName(std::string name);
-
 } // namespace vorn

@@ -57,9 +57,5 @@ TEST(ResourceIndex, MissingFolderNamesTheWalk) {
     }
 }
 
-TEST(FoldName, LowersAsciiLettersOnly) {
-    EXPECT_EQ(foldName("AbC\xC9z-9"), "abc\xC9z-9");
-}
-
 } // namespace
 } // namespace vorn
