@@ -42,14 +42,8 @@ struct CastHeaderFields {
     std::vector<std::uint32_t> templateRecords;
 };
 
-struct ButtonEntry {
-    std::string name;
-    std::uint32_t scriptRecord = 0;
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-};
+// A button is written with exactly the fields the reader gives back.
+using ButtonEntry = StageButton;
 
 struct PoseEntry {
     std::uint32_t poseRecord = 0;
