@@ -1,5 +1,5 @@
 #pragma once
-// A console reporter that, after the run, prints each benchmark's time as a ratio to a
+// A console reporter that, after the run, prints each benchmark's CPU time as a ratio to a
 // baseline benchmark of the same run: figures that survive a change of machine.
 //
 //   int main(int argc, char** argv) {
@@ -24,12 +24,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_.emplace_back(run.benchmark_name(), run.GetAdjustedRealTime());
+            if (run.run_type == Run::RT_Iteration) times_.emplace_back(run.benchmark_name(), run.GetAdjustedCPUTime());
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios(const RatioPairs& pairs) const {
-        std::printf("\nratios (time / baseline time; below 1 is faster than the baseline)\n");
+        std::printf("\nratios (CPU time / baseline CPU time; below 1 is faster than the baseline)\n");
         for (const auto& [subject, baseline] : pairs) {
             const double* base = find(baseline);
             if (!base) continue;
