@@ -1,4 +1,6 @@
 #include "game/formats/puppet.hpp"
+#include "game/script/script_program.hpp"
+#include "tools/authoring/script_assembler.hpp"
 #include "tools/authoring/puppet_writer.hpp"
 #include "tools/authoring/sound_writer.hpp"
 
@@ -159,6 +161,16 @@ TEST(Puppet, DirectoryAndTrackDamage) {
         else
             EXPECT_THROW(cut.lineTrack(0), std::runtime_error);
     }
+}
+
+// Conversation scripts written through the script assembler come back as programs.
+TEST(Puppet, ScriptsFromTheAssemblerBuild) {
+    PuppetSpec written = examplePuppet();
+    written.scripts = {{"talk", assembleScript("handler Ask(topic)\n  return topic & \"?\"\nendhandler\n")}};
+    const Puppet puppet = parse(written);
+    ASSERT_EQ(puppet.scripts.size(), 1u);
+    const ScriptProgram program(puppet.container.record(puppet.scripts[0].record));
+    EXPECT_TRUE(program.hasHandler("ask"));
 }
 
 } // namespace
