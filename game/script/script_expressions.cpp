@@ -86,13 +86,97 @@ inline bool applyIntegers(std::uint16_t op, std::int32_t a, std::int32_t b, Scri
     }
 }
 
+// applyBinary for the operators a pure node can hold (all but Concat), with the same
+// tests in the same order, on values that are read in place.
+PureValue applyPure(std::uint16_t op, PureValue left, PureValue right) {
+    switch (op) {
+    case token::Equal:
+    case token::NotEqual: {
+        bool same = left.kind == right.kind;
+        if (same) {
+            same = left.kind == ScriptValue::String ? sameValue(*left.source, *right.source)
+                                                    : left.number == right.number;
+        }
+        return {ScriptValue::Boolean, (same == (op == token::Equal)) ? 1 : 0, nullptr};
+    }
+    case token::And:
+    case token::Or: {
+        if (left.kind != ScriptValue::Boolean || right.kind != ScriptValue::Boolean)
+            throw ScriptError(14, "boolean operands required");
+        const bool a = left.number != 0;
+        const bool b = right.number != 0;
+        return {ScriptValue::Boolean, (op == token::And ? (a && b) : (a || b)) ? 1 : 0, nullptr};
+    }
+    default: break;
+    }
+    if (left.kind != ScriptValue::Integer || right.kind != ScriptValue::Integer)
+        throw ScriptError(14, "integer required");
+    const std::int32_t a = left.number;
+    const std::int32_t b = right.number;
+    switch (op) {
+    case token::Plus: return {ScriptValue::Integer, wrap(bitsOf(a) + bitsOf(b)), nullptr};
+    case token::Minus: return {ScriptValue::Integer, wrap(bitsOf(a) - bitsOf(b)), nullptr};
+    case token::Times: return {ScriptValue::Integer, wrap(bitsOf(a) * bitsOf(b)), nullptr};
+    case token::Divide: return {ScriptValue::Integer, divide(a, b), nullptr};
+    case token::Greater: return {ScriptValue::Boolean, a > b ? 1 : 0, nullptr};
+    case token::Less: return {ScriptValue::Boolean, a < b ? 1 : 0, nullptr};
+    case token::GreaterEqual: return {ScriptValue::Boolean, a >= b ? 1 : 0, nullptr};
+    case token::LessEqual: return {ScriptValue::Boolean, a <= b ? 1 : 0, nullptr};
+    default: throw ScriptError(1, "unknown binary operator");
+    }
+}
+
 } // namespace
 
-void ScriptVM::Impl::evaluate(const Expr& node, HandlerFrame& frame, ScriptValue& out) {
+PureValue ScriptVM::Impl::evaluatePure(const Expr& node, HandlerFrame& frame) {
+    spend();
+    switch (node.kind) {
+    case Expr::Literal: return {node.literal.kind, node.literal.number, &node.literal};
+    case Expr::Variable: {
+        const ScriptValue& value = readVariable(node.localSlot, node.name, node.global, frame);
+        return {value.kind, value.number, &value};
+    }
+    case Expr::Unary: {
+        const PureValue operand = pureOperand(*node.first, frame);
+        if (node.op == token::Not) {
+            if (operand.kind != ScriptValue::Boolean) throw ScriptError(14, "not requires boolean");
+            return {ScriptValue::Boolean, operand.number != 0 ? 0 : 1, nullptr};
+        }
+        if (operand.kind != ScriptValue::Integer) throw ScriptError(14, "integer required");
+        return {ScriptValue::Integer, wrap(0u - bitsOf(operand.number)), nullptr};
+    }
+    case Expr::Binary: {
+        const PureValue left = pureOperand(*node.first, frame);
+        const PureValue right = pureOperand(*node.second, frame);
+        if (left.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer) {
+            // Two Integers give the same result as applyPure's tests would.
+            const std::int32_t a = left.number;
+            const std::int32_t b = right.number;
+            switch (node.op) {
+            case token::Plus: return {ScriptValue::Integer, wrap(bitsOf(a) + bitsOf(b)), nullptr};
+            case token::Minus: return {ScriptValue::Integer, wrap(bitsOf(a) - bitsOf(b)), nullptr};
+            case token::Times: return {ScriptValue::Integer, wrap(bitsOf(a) * bitsOf(b)), nullptr};
+            case token::Divide: return {ScriptValue::Integer, divide(a, b), nullptr};
+            case token::Greater: return {ScriptValue::Boolean, a > b ? 1 : 0, nullptr};
+            case token::Less: return {ScriptValue::Boolean, a < b ? 1 : 0, nullptr};
+            case token::GreaterEqual: return {ScriptValue::Boolean, a >= b ? 1 : 0, nullptr};
+            case token::LessEqual: return {ScriptValue::Boolean, a <= b ? 1 : 0, nullptr};
+            case token::Equal: return {ScriptValue::Boolean, a == b ? 1 : 0, nullptr};
+            case token::NotEqual: return {ScriptValue::Boolean, a != b ? 1 : 0, nullptr};
+            default: break;
+            }
+        }
+        return applyPure(node.op, left, right);
+    }
+    default: throw ScriptError(1, "invalid expression node");
+    }
+}
+
+void ScriptVM::Impl::evaluateCompound(const Expr& node, HandlerFrame& frame, ScriptValue& out) {
     spend();
     switch (node.kind) {
     case Expr::Literal: copyValue(out, node.literal); return;
-    case Expr::Variable: copyValue(out, readVariable(node.localSlot, node.name, frame)); return;
+    case Expr::Variable: copyValue(out, readVariable(node.localSlot, node.name, node.global, frame)); return;
     case Expr::Me: makeStringInto(out, frame.me); return;
     case Expr::Target: makeStringInto(out, frame.target); return;
     case Expr::Unary:

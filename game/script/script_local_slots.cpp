@@ -43,6 +43,18 @@ private:
         node->first = node->children.size() > 0 ? node->children[0].get() : nullptr;
         node->second = node->children.size() > 1 ? node->children[1].get() : nullptr;
         for (const ExprPtr& child : node->children) resolve(child);
+        node->pure = isPure(*node);
+    }
+
+    static bool isPure(const Expr& node) {
+        switch (node.kind) {
+        case Expr::Literal:
+        case Expr::Variable: return true;
+        case Expr::Unary: return node.children.size() == 1 && node.first->pure;
+        case Expr::Binary:
+            return node.op != token::Concat && node.children.size() == 2 && node.first->pure && node.second->pure;
+        default: return false;
+        }
     }
 
     void resolve(std::vector<Statement>& statements) {

@@ -23,12 +23,31 @@ private:
 // The twentieth loop of one kind nested inside nineteen others fails.
 constexpr std::uint32_t loopNestingLimit = 20;
 
-bool requireCondition(const ScriptValue& condition) {
-    if (condition.kind != ScriptValue::Boolean) throw ScriptError(14, "boolean condition required");
-    return condition.number != 0;
+bool requireCondition(std::int32_t kind, std::int32_t number) {
+    if (kind != ScriptValue::Boolean) throw ScriptError(14, "boolean condition required");
+    return number != 0;
 }
 
 } // namespace
+
+bool ScriptVM::Impl::conditionHolds(const Expr& node, HandlerFrame& frame, ScriptValue& scratch) {
+    if (node.pure) {
+        const PureValue condition = evaluatePure(node, frame);
+        return requireCondition(condition.kind, condition.number);
+    }
+    evaluateCompound(node, frame, scratch);
+    return requireCondition(scratch.kind, scratch.number);
+}
+
+std::int32_t ScriptVM::Impl::integerOf(const Expr& node, HandlerFrame& frame, ScriptValue& scratch) {
+    if (node.pure) {
+        const PureValue value = evaluatePure(node, frame);
+        if (value.kind != ScriptValue::Integer) throw ScriptError(14, "integer required");
+        return value.number;
+    }
+    evaluateCompound(node, frame, scratch);
+    return requireInteger(scratch);
+}
 
 Completion ScriptVM::Impl::executeStatement(const Statement& statement, HandlerFrame& frame) {
     spend();
@@ -37,12 +56,20 @@ Completion ScriptVM::Impl::executeStatement(const Statement& statement, HandlerF
         declare(statement, frame);
         return Completion::Normal;
     case Statement::Assignment: {
-        if (findVariable(statement.localSlot, statement.name, frame) == nullptr)
+        if (findVariable(statement.localSlot, statement.name, statement.global, frame) == nullptr)
             throw ScriptError(9, "undeclared variable assignment");
+        if (statement.expression->pure) {
+            // Nothing in a pure expression can drop the variable or move a value.
+            const PureValue value = evaluatePure(*statement.expression, frame);
+            ScriptValue* target = findVariable(statement.localSlot, statement.name, statement.global, frame);
+            if (target == nullptr) throw ScriptError(9, "undeclared variable assignment");
+            storePure(*target, value);
+            return Completion::Normal;
+        }
         ScriptValue value;
         evaluate(*statement.expression, frame, value);
         // The expression may have called a handler that dropped the variable.
-        ScriptValue* target = findVariable(statement.localSlot, statement.name, frame);
+        ScriptValue* target = findVariable(statement.localSlot, statement.name, statement.global, frame);
         if (target == nullptr) throw ScriptError(9, "undeclared variable assignment");
         moveValue(*target, value);
         return Completion::Normal;
@@ -53,9 +80,9 @@ Completion ScriptVM::Impl::executeStatement(const Statement& statement, HandlerF
         return Completion::Normal;
     }
     case Statement::If: {
-        ScriptValue condition;
-        evaluate(*statement.expression, frame, condition);
-        return execute(requireCondition(condition) ? statement.block : statement.elseBlock, frame);
+        ScriptValue scratch;
+        return execute(conditionHolds(*statement.expression, frame, scratch) ? statement.block : statement.elseBlock,
+                       frame);
     }
     case Statement::Switch: return executeSwitch(statement, frame);
     case Statement::While: return executeWhile(statement, frame);
@@ -98,7 +125,10 @@ void ScriptVM::Impl::declare(const Statement& statement, HandlerFrame& frame) {
             break;
         case token::DropGlobal: {
             const auto found = globals.find(name);
-            if (found != globals.end()) globals.erase(found);
+            if (found != globals.end()) {
+                globals.erase(found);
+                globalsEpoch = newGlobalsEpoch();
+            }
             break;
         }
         default: throw ScriptError(1, "unsupported statement");
@@ -138,10 +168,9 @@ Completion ScriptVM::Impl::executeSwitch(const Statement& statement, HandlerFram
 
 Completion ScriptVM::Impl::executeWhile(const Statement& statement, HandlerFrame& frame) {
     std::optional<LoopDepthGuard> counted;
-    ScriptValue condition;
+    ScriptValue scratch;
     for (;;) {
-        evaluate(*statement.expression, frame, condition);
-        if (!requireCondition(condition)) break;
+        if (!conditionHolds(*statement.expression, frame, scratch)) break;
         spend();
         if (!counted) {
             counted.emplace(whileDepth);
@@ -155,15 +184,10 @@ Completion ScriptVM::Impl::executeWhile(const Statement& statement, HandlerFrame
 
 Completion ScriptVM::Impl::executeFor(const Statement& statement, HandlerFrame& frame) {
     ScriptValue bound;
-    evaluate(*statement.expression, frame, bound);
-    const std::int32_t start = requireInteger(bound);
-    evaluate(*statement.second, frame, bound);
-    const std::int32_t end = requireInteger(bound);
+    const std::int32_t start = integerOf(*statement.expression, frame, bound);
+    const std::int32_t end = integerOf(*statement.second, frame, bound);
     std::int32_t step = 1;
-    if (statement.third) {
-        evaluate(*statement.third, frame, bound);
-        step = requireInteger(bound);
-    }
+    if (statement.third) step = integerOf(*statement.third, frame, bound);
     writeLocalInteger(statement.localSlot, start, frame);
     if ((step > 0 && start > end) || (step < 0 && start < end)) return Completion::Normal;
     if (forDepth + 1 >= loopNestingLimit) throw ScriptError(3, "for nesting limit");
@@ -173,7 +197,7 @@ Completion ScriptVM::Impl::executeFor(const Statement& statement, HandlerFrame& 
         const Completion completion = execute(statement.block, frame);
         if (completion != Completion::Normal) return completion;
         // The body may have dropped the local; the ordinary read then finds a global.
-        const ScriptValue& variable = readVariable(statement.localSlot, statement.name, frame);
+        const ScriptValue& variable = readVariable(statement.localSlot, statement.name, statement.global, frame);
         if (variable.kind != ScriptValue::Integer) throw ScriptError(14, "integer required");
         const std::int32_t current = variable.number;
         const std::int32_t next = static_cast<std::int32_t>(static_cast<std::uint32_t>(current) +

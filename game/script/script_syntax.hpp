@@ -20,6 +20,14 @@ namespace vorn {
 
 struct CompiledHandler;
 
+// Where a name last found its global, so a running script need not search the globals
+// table again. Valid only while `epoch` is the globals epoch of the machine using it
+// (ScriptVM::Impl::globalsEpoch); zero is never an epoch.
+struct GlobalCache {
+    mutable ScriptValue* value = nullptr;
+    mutable std::uint64_t epoch = 0;
+};
+
 // Frame slot of a name that never becomes a local in its handler.
 inline constexpr std::int32_t noLocalSlot = -1;
 
@@ -33,12 +41,17 @@ struct Expr {
     std::vector<std::shared_ptr<Expr>> children;
 
     std::int32_t localSlot = noLocalSlot; // variable reads
+    GlobalCache global;                   // variable reads
     std::uint32_t height = 1;             // longest path to a leaf, bounded by the compiler
     // Set when compiling ends: the first two children without the shared-pointer hop, and
     // whether the node is a literal or a variable read, whose value can be used in place.
     const Expr* first = nullptr;
     const Expr* second = nullptr;
     bool simple = false;
+    // The node and everything under it are literals, variable reads and operators other
+    // than concatenation: nothing in it can run a handler or change a variable, so it is
+    // evaluated without building intermediate values (see evaluatePure).
+    bool pure = false;
     // The handler of the same program that a call by name reaches, once it compiled.
     mutable const CompiledHandler* callee = nullptr;
 };
@@ -65,6 +78,7 @@ struct Statement {
     std::vector<SwitchCase> cases;
 
     std::int32_t localSlot = noLocalSlot; // slot of `name`
+    GlobalCache global;                   // global of `name`
     std::vector<std::int32_t> slots;      // slot of each of `names`
 };
 

@@ -2,6 +2,8 @@
 
 #include "game/script/script_vm_impl.hpp"
 
+#include <atomic>
+
 namespace vorn {
 
 
@@ -83,6 +85,11 @@ ScriptValue* ScriptVM::Impl::findVariable(std::string_view folded, HandlerFrame&
     return global == globals.end() ? nullptr : &global->second;
 }
 
+std::uint64_t ScriptVM::Impl::newGlobalsEpoch() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 void ScriptVM::Impl::throwUndeclaredRead() { throw ScriptError(9, "undeclared variable read"); }
 
 
@@ -131,6 +138,9 @@ bool ScriptVM::hasGlobal(std::string_view name) const {
 
 ScriptGlobals ScriptVM::globals() const { return impl_->globals; }
 
-void ScriptVM::replaceGlobals(ScriptGlobals table) { impl_->globals = std::move(table); }
+void ScriptVM::replaceGlobals(ScriptGlobals table) {
+    impl_->globals = std::move(table);
+    impl_->globalsEpoch = Impl::newGlobalsEpoch();
+}
 
 } // namespace vorn

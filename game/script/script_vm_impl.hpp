@@ -48,6 +48,25 @@ inline void moveValue(ScriptValue& to, ScriptValue& from) {
     to.number = from.number;
 }
 
+// The value of a pure expression node (Expr::pure) without its own storage: a String is
+// the literal or variable it was read from, which nothing can change or move while a pure
+// expression is evaluated; an Integer or Boolean is `number`.
+struct PureValue {
+    std::int32_t kind;
+    std::int32_t number;
+    const ScriptValue* source;
+};
+
+inline void storePure(ScriptValue& out, const PureValue& value) {
+    if (value.kind == ScriptValue::String) {
+        copyValue(out, *value.source);
+        return;
+    }
+    out.kind = value.kind;
+    out.number = value.number;
+    if (!out.text.empty()) out.text.clear();
+}
+
 // How a statement ended; anything but Normal ends every enclosing block up to the handler.
 enum class Completion { Normal, Returned, Exit, Pass };
 
@@ -99,6 +118,12 @@ private:
 
 struct ScriptVM::Impl {
     ScriptGlobals globals;
+    // Names cache where they found their global (GlobalCache). A table entry stays where
+    // it is until it is removed, so the epoch changes whenever an entry may be removed or
+    // the table replaced; each epoch is new to the whole program, so a cache filled by
+    // another machine never matches.
+    std::uint64_t globalsEpoch = newGlobalsEpoch();
+    static std::uint64_t newGlobalsEpoch();
     // Shared so that a builtin stays alive while it runs even if it unbinds itself.
     std::unordered_map<std::uint16_t, std::shared_ptr<const ScriptBuiltin>> builtins;
     std::optional<ScriptRouter> router;
@@ -144,9 +169,29 @@ struct ScriptVM::Impl {
     Completion executeFor(const Statement& statement, HandlerFrame& frame);
     Completion executeSwitch(const Statement& statement, HandlerFrame& frame);
     void declare(const Statement& statement, HandlerFrame& frame);
+    // An if or while condition: code 14 "boolean condition required" unless a Boolean.
+    bool conditionHolds(const Expr& node, HandlerFrame& frame, ScriptValue& scratch);
+    // A for bound or step: code 14 "integer required" unless an Integer.
+    std::int32_t integerOf(const Expr& node, HandlerFrame& frame, ScriptValue& scratch);
 
     // Each writes the node's value into `out`, reusing its storage.
-    void evaluate(const Expr& node, HandlerFrame& frame, ScriptValue& out);
+    void evaluate(const Expr& node, HandlerFrame& frame, ScriptValue& out) {
+        if (node.pure)
+            storePure(out, evaluatePure(node, frame));
+        else
+            evaluateCompound(node, frame, out);
+    }
+    // A pure node: the same work units, order and errors as evaluate().
+    PureValue evaluatePure(const Expr& node, HandlerFrame& frame);
+    // evaluatePure() with literals and variables read without the call.
+    PureValue pureOperand(const Expr& node, HandlerFrame& frame) {
+        if (!node.simple) return evaluatePure(node, frame);
+        spend();
+        if (node.kind == Expr::Literal) return {node.literal.kind, node.literal.number, &node.literal};
+        const ScriptValue& value = readVariable(node.localSlot, node.name, node.global, frame);
+        return {value.kind, value.number, &value};
+    }
+    void evaluateCompound(const Expr& node, HandlerFrame& frame, ScriptValue& out);
     void evaluateCall(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out) {
         spend();
         if (node.op == 0)
@@ -164,17 +209,23 @@ struct ScriptVM::Impl {
     void pushArguments(const Expr& call, HandlerFrame& frame);
 
     // Variables: the frame's locals first, then the globals; nullptr when neither has it.
-    ScriptValue* findVariable(std::int32_t slot, const HashedName& name, HandlerFrame& frame) {
+    ScriptValue* findVariable(std::int32_t slot, const HashedName& name, const GlobalCache& cache,
+                              HandlerFrame& frame) {
         if (slot != noLocalSlot) {
             LocalSlot& local = locals.slots[frame.base + static_cast<std::size_t>(slot)];
             if (local.present) return &local.value;
         }
+        if (cache.epoch == globalsEpoch) return cache.value;
         const auto global = globals.find(name);
-        return global == globals.end() ? nullptr : &global->second;
+        if (global == globals.end()) return nullptr;
+        cache.value = &global->second;
+        cache.epoch = globalsEpoch;
+        return cache.value;
     }
     ScriptValue* findVariable(std::string_view folded, HandlerFrame& frame);
-    const ScriptValue& readVariable(std::int32_t slot, const HashedName& name, HandlerFrame& frame) {
-        const ScriptValue* value = findVariable(slot, name, frame);
+    const ScriptValue& readVariable(std::int32_t slot, const HashedName& name, const GlobalCache& cache,
+                                    HandlerFrame& frame) {
+        const ScriptValue* value = findVariable(slot, name, cache, frame);
         if (value == nullptr) throwUndeclaredRead();
         return *value;
     }
@@ -192,7 +243,7 @@ struct ScriptVM::Impl {
     // the next evaluation.
     const ScriptValue& simpleValue(const Expr& node, HandlerFrame& frame) {
         spend();
-        return node.kind == Expr::Literal ? node.literal : readVariable(node.localSlot, node.name, frame);
+        return node.kind == Expr::Literal ? node.literal : readVariable(node.localSlot, node.name, node.global, frame);
     }
     void writeLocalInteger(std::int32_t slot, std::int32_t number, HandlerFrame& frame) {
         LocalSlot& local = locals.slots[frame.base + static_cast<std::size_t>(slot)];
