@@ -20,6 +20,30 @@ inline std::int32_t divide(std::int32_t left, std::int32_t right) {
     return left / right;
 }
 
+// The operators on two Integers as a pure value (no text); kind -1 for an operator that
+// takes no integers. Every evaluation path shares this one table.
+struct IntegerResult {
+    std::int32_t kind;
+    std::int32_t number;
+};
+
+inline IntegerResult integerOperation(std::uint16_t op, std::int32_t a, std::int32_t b) {
+    constexpr std::int32_t integer = ScriptValue::Integer, boolean = ScriptValue::Boolean;
+    switch (op) {
+    case token::Plus: return {integer, wrap(bitsOf(a) + bitsOf(b))};
+    case token::Minus: return {integer, wrap(bitsOf(a) - bitsOf(b))};
+    case token::Times: return {integer, wrap(bitsOf(a) * bitsOf(b))};
+    case token::Divide: return {integer, divide(a, b)};
+    case token::Greater: return {boolean, a > b};
+    case token::Less: return {boolean, a < b};
+    case token::GreaterEqual: return {boolean, a >= b};
+    case token::LessEqual: return {boolean, a <= b};
+    case token::Equal: return {boolean, a == b};
+    case token::NotEqual: return {boolean, a != b};
+    default: return {-1, 0};
+    }
+}
+
 void makeStringInto(ScriptValue& out, std::string_view text) {
     if (text.size() > maxScriptStringBytes) throw ScriptError(26, "string exceeds 255 bytes");
     out.kind = ScriptValue::String;
@@ -53,37 +77,22 @@ void applyBinary(std::uint16_t op, ScriptValue& left, const ScriptValue& right) 
     }
     if (left.kind != ScriptValue::Integer || right.kind != ScriptValue::Integer)
         throw ScriptError(14, "integer required");
-    const std::int32_t a = left.number;
-    const std::int32_t b = right.number;
-    switch (op) {
-    case token::Plus: left.number = wrap(bitsOf(a) + bitsOf(b)); return;
-    case token::Minus: left.number = wrap(bitsOf(a) - bitsOf(b)); return;
-    case token::Times: left.number = wrap(bitsOf(a) * bitsOf(b)); return;
-    case token::Divide: left.number = divide(a, b); return;
-    case token::Greater: setBoolean(left, a > b); return;
-    case token::Less: setBoolean(left, a < b); return;
-    case token::GreaterEqual: setBoolean(left, a >= b); return;
-    case token::LessEqual: setBoolean(left, a <= b); return;
-    default: throw ScriptError(1, "unknown binary operator");
-    }
+    // Both are Integers, so `left` holds no text to clear.
+    const IntegerResult result = integerOperation(op, left.number, right.number);
+    if (result.kind < 0) throw ScriptError(1, "unknown binary operator");
+    left.kind = result.kind;
+    left.number = result.number;
 }
 
 // The operators on two Integers, written straight into `out`; false for the operators
 // that do not take integers (they then go through applyBinary for its errors).
 inline bool applyIntegers(std::uint16_t op, std::int32_t a, std::int32_t b, ScriptValue& out) {
-    switch (op) {
-    case token::Plus: setInteger(out, wrap(bitsOf(a) + bitsOf(b))); return true;
-    case token::Minus: setInteger(out, wrap(bitsOf(a) - bitsOf(b))); return true;
-    case token::Times: setInteger(out, wrap(bitsOf(a) * bitsOf(b))); return true;
-    case token::Divide: setInteger(out, divide(a, b)); return true;
-    case token::Greater: setBoolean(out, a > b); return true;
-    case token::Less: setBoolean(out, a < b); return true;
-    case token::GreaterEqual: setBoolean(out, a >= b); return true;
-    case token::LessEqual: setBoolean(out, a <= b); return true;
-    case token::Equal: setBoolean(out, a == b); return true;
-    case token::NotEqual: setBoolean(out, a != b); return true;
-    default: return false;
-    }
+    const IntegerResult result = integerOperation(op, a, b);
+    if (result.kind < 0) return false;
+    out.kind = result.kind;
+    out.number = result.number;
+    if (!out.text.empty()) out.text.clear();
+    return true;
 }
 
 // applyBinary for the operators a pure node can hold (all but Concat), with the same
@@ -111,19 +120,9 @@ PureValue applyPure(std::uint16_t op, PureValue left, PureValue right) {
     }
     if (left.kind != ScriptValue::Integer || right.kind != ScriptValue::Integer)
         throw ScriptError(14, "integer required");
-    const std::int32_t a = left.number;
-    const std::int32_t b = right.number;
-    switch (op) {
-    case token::Plus: return {ScriptValue::Integer, wrap(bitsOf(a) + bitsOf(b)), nullptr};
-    case token::Minus: return {ScriptValue::Integer, wrap(bitsOf(a) - bitsOf(b)), nullptr};
-    case token::Times: return {ScriptValue::Integer, wrap(bitsOf(a) * bitsOf(b)), nullptr};
-    case token::Divide: return {ScriptValue::Integer, divide(a, b), nullptr};
-    case token::Greater: return {ScriptValue::Boolean, a > b ? 1 : 0, nullptr};
-    case token::Less: return {ScriptValue::Boolean, a < b ? 1 : 0, nullptr};
-    case token::GreaterEqual: return {ScriptValue::Boolean, a >= b ? 1 : 0, nullptr};
-    case token::LessEqual: return {ScriptValue::Boolean, a <= b ? 1 : 0, nullptr};
-    default: throw ScriptError(1, "unknown binary operator");
-    }
+    const IntegerResult result = integerOperation(op, left.number, right.number);
+    if (result.kind < 0) throw ScriptError(1, "unknown binary operator");
+    return {result.kind, result.number, nullptr};
 }
 
 } // namespace
@@ -150,21 +149,8 @@ PureValue ScriptVM::Impl::evaluatePure(const Expr& node, HandlerFrame& frame) {
         const PureValue right = pureOperand(*node.second, frame);
         if (left.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer) {
             // Two Integers give the same result as applyPure's tests would.
-            const std::int32_t a = left.number;
-            const std::int32_t b = right.number;
-            switch (node.op) {
-            case token::Plus: return {ScriptValue::Integer, wrap(bitsOf(a) + bitsOf(b)), nullptr};
-            case token::Minus: return {ScriptValue::Integer, wrap(bitsOf(a) - bitsOf(b)), nullptr};
-            case token::Times: return {ScriptValue::Integer, wrap(bitsOf(a) * bitsOf(b)), nullptr};
-            case token::Divide: return {ScriptValue::Integer, divide(a, b), nullptr};
-            case token::Greater: return {ScriptValue::Boolean, a > b ? 1 : 0, nullptr};
-            case token::Less: return {ScriptValue::Boolean, a < b ? 1 : 0, nullptr};
-            case token::GreaterEqual: return {ScriptValue::Boolean, a >= b ? 1 : 0, nullptr};
-            case token::LessEqual: return {ScriptValue::Boolean, a <= b ? 1 : 0, nullptr};
-            case token::Equal: return {ScriptValue::Boolean, a == b ? 1 : 0, nullptr};
-            case token::NotEqual: return {ScriptValue::Boolean, a != b ? 1 : 0, nullptr};
-            default: break;
-            }
+            const IntegerResult result = integerOperation(node.op, left.number, right.number);
+            if (result.kind >= 0) return {result.kind, result.number, nullptr};
         }
         return applyPure(node.op, left, right);
     }
