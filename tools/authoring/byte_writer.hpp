@@ -17,6 +17,11 @@ inline void putU16(std::vector<std::uint8_t>& out, unsigned value) {
     putU8(out, (value >> 8) & 0xFF);
 }
 
+// A signed field: its low 16 bits, two's complement.
+inline void putS16(std::vector<std::uint8_t>& out, std::int32_t value) {
+    putU16(out, static_cast<unsigned>(value) & 0xFFFF);
+}
+
 inline void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     putU16(out, value & 0xFFFF);
     putU16(out, value >> 16);

@@ -9,10 +9,6 @@ namespace vorn::authoring {
 
 namespace {
 
-void putI16(std::vector<std::uint8_t>& out, std::int32_t value) {
-    putU16(out, static_cast<unsigned>(value) & 0xFFFF);
-}
-
 void padTo(std::vector<std::uint8_t>& out, std::size_t size) {
     if (out.size() > size) throw std::logic_error("record field laid out past its offset");
     out.resize(size, 0);
@@ -53,8 +49,8 @@ std::vector<std::uint8_t> writeStageHeader(const StageHeaderFields& layout) {
     std::vector<std::uint8_t> out;
     putU32(out, resourceContextVersion);
     padTo(out, 28);
-    putI16(out, layout.firstStageValue);
-    putI16(out, layout.secondStageValue);
+    putS16(out, layout.firstStageValue);
+    putS16(out, layout.secondStageValue);
     putU32(out, layout.scriptRecord);
     putPaletteEntries(out, layout.palette);
     putPascalString(out, layout.name, 15);
@@ -89,10 +85,10 @@ std::vector<std::uint8_t> writeButtonList(const std::vector<ButtonEntry>& button
     putU32(out, static_cast<std::uint32_t>(buttons.size()));
     for (const ButtonEntry& button : buttons) {
         putU32(out, 0);
-        putI16(out, button.top);
-        putI16(out, button.left);
-        putI16(out, button.bottom);
-        putI16(out, button.right);
+        putS16(out, button.top);
+        putS16(out, button.left);
+        putS16(out, button.bottom);
+        putS16(out, button.right);
         putU32(out, button.scriptRecord);
         putPascalString(out, button.name, 15);
     }
@@ -116,22 +112,22 @@ std::vector<std::uint8_t> writePoseRecord(const PoseRecordFields& layout) {
     if (layout.storedPlayList.size() > 33) throw std::invalid_argument("a play-list holds at most 33 steps");
     std::vector<std::uint8_t> out(46, 0);
     for (std::size_t i = 0; i < 33; ++i)
-        putI16(out, i < layout.storedPlayList.size() ? layout.storedPlayList[i] : 0);
+        putS16(out, i < layout.storedPlayList.size() ? layout.storedPlayList[i] : 0);
     putU16(out, static_cast<unsigned>(layout.storedPlayList.size()));
     putU32(out, static_cast<std::uint32_t>(layout.frames.size()));
     for (const FrameEntry& frame : layout.frames) {
         putU32(out, frame.spriteRecord);
         putU32(out, 0);
-        putI16(out, frame.step);
-        putI16(out, frame.secondStep);
+        putS16(out, frame.step);
+        putS16(out, frame.secondStep);
         padTo(out, out.size() + 10);
-        putI16(out, frame.top);
-        putI16(out, frame.left);
-        putI16(out, frame.bottom);
-        putI16(out, frame.right);
+        putS16(out, frame.top);
+        putS16(out, frame.left);
+        putS16(out, frame.bottom);
+        putS16(out, frame.right);
         padTo(out, out.size() + 10);
-        putI16(out, frame.viewAngle);
-        putI16(out, frame.scale);
+        putS16(out, frame.viewAngle);
+        putS16(out, frame.scale);
     }
     return out;
 }

@@ -10,8 +10,6 @@ namespace {
 constexpr std::size_t framesOffset = 2242;
 constexpr std::size_t frameRecordSize = 80;
 
-void putS16(std::vector<std::uint8_t>& out, std::int32_t value) { putU16(out, static_cast<std::uint16_t>(value)); }
-
 void putRectangle(std::vector<std::uint8_t>& out, const MovieRectangleSpec& r) {
     putS16(out, r.top);
     putS16(out, r.left);

@@ -21,8 +21,6 @@ private:
     std::vector<std::vector<std::uint8_t>> records_;
 };
 
-void putS16(std::vector<std::uint8_t>& out, std::int32_t value) { putU16(out, static_cast<std::uint16_t>(value)); }
-
 void padTo(std::vector<std::uint8_t>& out, std::size_t size) { out.resize(size, 0); }
 
 } // namespace

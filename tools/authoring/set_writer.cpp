@@ -10,20 +10,16 @@ namespace vorn::authoring {
 
 namespace {
 
-void putI16(std::vector<std::uint8_t>& out, std::int32_t value) {
-    putU16(out, static_cast<unsigned>(value) & 0xFFFF);
-}
-
 void padTo(std::vector<std::uint8_t>& out, std::size_t size) {
     if (out.size() > size) throw std::logic_error("set record field laid out past its offset");
     out.resize(size, 0);
 }
 
 void putStar(std::vector<std::uint8_t>& out, const NamedStar& star, std::size_t capacity) {
-    putI16(out, star.fourth);
-    putI16(out, star.x);
-    putI16(out, star.y);
-    putI16(out, star.z);
+    putS16(out, star.fourth);
+    putS16(out, star.x);
+    putS16(out, star.y);
+    putS16(out, star.z);
     putPascalString(out, star.name, capacity);
 }
 
@@ -36,19 +32,19 @@ std::vector<std::uint8_t> writeSetHeader(const SetHeaderFields& layout) {
     putU16(out, 0);
     putU32(out, layout.transitionCount);
     padTo(out, 24);
-    putI16(out, layout.cameraSetBack);
-    putI16(out, layout.cameraHeight);
+    putS16(out, layout.cameraSetBack);
+    putS16(out, layout.cameraHeight);
     putU16(out, 0);
     putU32(out, layout.transitionRegisterRecord);
     putU32(out, layout.starRegisterRecord);
-    putI16(out, layout.columns);
-    putI16(out, layout.rows);
-    putI16(out, layout.viewportWidth);
-    putI16(out, layout.viewportHeight);
+    putS16(out, layout.columns);
+    putS16(out, layout.rows);
+    putS16(out, layout.viewportWidth);
+    putS16(out, layout.viewportHeight);
     putU16(out, 0);
-    putI16(out, layout.defaultStandpoint.column);
-    putI16(out, layout.defaultStandpoint.row);
-    putI16(out, layout.defaultStandpoint.facing);
+    putS16(out, layout.defaultStandpoint.column);
+    putS16(out, layout.defaultStandpoint.row);
+    putS16(out, layout.defaultStandpoint.facing);
     for (std::size_t p = 0; p < layout.palettes.size(); ++p) {
         padTo(out, 80 + 2320 * p);
         putPaletteEntries(out, layout.palettes[p]);
@@ -59,10 +55,10 @@ std::vector<std::uint8_t> writeSetHeader(const SetHeaderFields& layout) {
     for (const std::uint32_t floor : layout.floorScripts) putU32(out, floor);
     putU32(out, layout.sceneCount.value_or(static_cast<std::uint32_t>(layout.scenes.size())));
     for (const SceneEntry& scene : layout.scenes) {
-        putI16(out, scene.row);
-        putI16(out, scene.column);
+        putS16(out, scene.row);
+        putS16(out, scene.column);
         putU32(out, 0);
-        putI16(out, scene.flag);
+        putS16(out, scene.flag);
         putU16(out, scene.floor & 0xFFFF);
         putPascalString(out, scene.name, 15);
         putU32(out, scene.scriptRecord);
@@ -87,9 +83,9 @@ std::vector<std::uint8_t> writeTransitionRegister(const std::vector<TransitionEn
     std::vector<std::uint8_t> out;
     for (const TransitionEntry& t : transitions) {
         for (const Standpoint& s : {t.from, t.to}) {
-            putI16(out, s.column);
-            putI16(out, s.row);
-            putI16(out, s.facing);
+            putS16(out, s.column);
+            putS16(out, s.row);
+            putS16(out, s.facing);
         }
         padTo(out, out.size() + 12);
         putU32(out, t.firstFrameRecord);
