@@ -14,7 +14,7 @@ namespace {
 // hotspots: about 48 MiB, the size of a long film of the game.
 const std::filesystem::path& movieFile() {
     static const std::filesystem::path path = [] {
-        std::vector<vorn::authoring::MovieSegmentSpec> segments(8);
+        std::vector<vorn::authoring::MovieSegmentDesign> segments(8);
         for (auto& segment : segments) {
             segment.width = 512;
             segment.height = 384;
@@ -22,7 +22,7 @@ const std::filesystem::path& movieFile() {
                 auto picture = vorn::authoring::moviePictureStub(384, 512);
                 picture.resize(96 * 1024, static_cast<std::uint8_t>(j));
                 segment.attachments.push_back(std::move(picture));
-                vorn::authoring::MovieFrameSpec frame;
+                vorn::authoring::MovieFrameDesign frame;
                 frame.picture = static_cast<std::int16_t>(j + 1);
                 frame.hotspots = {{1, {0, 0, 10, 10}, 0, 0, ""}, {2, {5, 5, 50, 50}, 0, 3, ""}, {5, {1, 1, 2, 2}, 0, 0, ""}};
                 segment.frames.push_back(frame);

@@ -7,6 +7,7 @@
 #include "game/script/script_error.hpp"
 #include "game/script/script_program.hpp"
 #include "game/script/script_vm.hpp"
+#include "fuzz/script_stack_worker.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -62,10 +63,24 @@ void bindEverything(vorn::ScriptVM& vm) {
     });
 }
 
-} // namespace
+// Binding every builtin is costly; the two interpreters are made once and their globals
+// emptied before each input, the only state a finished call leaves behind.
+struct Interpreters {
+    vorn::ScriptVM plain;
+    vorn::ScriptVM bound;
+    Interpreters() {
+        bindEverything(bound);
+        plain.instructionBudget = fuzzBudget;
+        bound.instructionBudget = fuzzBudget;
+    }
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > maxInputBytes) return 0;
+void runInput(const std::uint8_t* data, std::size_t size) {
+    static Interpreters* const interpreters = new Interpreters();
+    vorn::ScriptVM& plain = interpreters->plain;
+    vorn::ScriptVM& bound = interpreters->bound;
+    plain.replaceGlobals({});
+    bound.replaceGlobals({});
     expectNamedFailures([&] {
         const vorn::ScriptProgram program(vorn::ResourceBytes{data, size});
         const std::vector<vorn::ScriptToken>& tokens = program.tokens();
@@ -73,11 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
             if (tokens[i].kind == vorn::token::Handler) names.push_back(vorn::foldName(tokens[i + 1].text));
 
-        vorn::ScriptVM plain;
-        vorn::ScriptVM bound;
-        bindEverything(bound);
-        plain.instructionBudget = fuzzBudget;
-        bound.instructionBudget = fuzzBudget;
         for (const std::string& name : names) {
             const vorn::CompiledHandler* handler = nullptr;
             expectNamedFailures([&] { handler = program.compiledHandler(name); });
@@ -92,5 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > maxInputBytes) return 0;
+    // The deepest script the interpreter accepts needs the script thread's stack.
+    vorn::fuzzing::runOnScriptStack([&] { runInput(data, size); });
     return 0;
 }

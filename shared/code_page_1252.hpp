@@ -14,4 +14,7 @@ std::string narrow1252(const std::u16string& text);
 // UTF-16 to UTF-8, for printing wide text on a terminal; unpaired surrogates become U+FFFD.
 std::string utf8FromUtf16(const std::u16string& text);
 
+// UTF-8 to UTF-16, for native names and environment values; malformed bytes become U+FFFD.
+std::u16string utf16FromUtf8(const std::string& text);
+
 } // namespace vorn

@@ -2,11 +2,10 @@
 
 #include "shared/code_page_1252.hpp"
 #include "shared/environment.hpp"
+#include "shared/file_replacement.hpp"
+#include "shared/file_system_error.hpp"
 #include "shared/ini_document.hpp"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -84,23 +83,6 @@ std::string narrowAscii(const char16_t* text) {
     return out;
 }
 
-std::optional<std::vector<std::uint8_t>> readFileIfPresent(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read launcher settings");
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
-}
-
-bool writeFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
-}
-
 } // namespace
 
 std::filesystem::path defaultSettingsPath() {
@@ -111,7 +93,9 @@ std::filesystem::path defaultSettingsPath() {
 }
 
 LauncherSettings readSettings(const std::filesystem::path& path) {
-    const auto bytes = readFileIfPresent(path);
+    // A file that is missing, is a folder or is locked by another program leaves the
+    // defaults: the game must still start.
+    const auto bytes = FileOperations().readFile(path);
     return bytes ? parseSettings(*bytes) : LauncherSettings{};
 }
 
@@ -138,13 +122,28 @@ LauncherSettings parseSettings(const std::vector<std::uint8_t>& bytes) {
 }
 
 void writeSettings(const std::filesystem::path& path, const LauncherSettings& settings) {
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    if (!std::filesystem::exists(path)) {
-        if (!writeFileBytes(path, {0xFF, 0xFE})) throw std::runtime_error("cannot create launcher settings");
+    FileOperations files;
+    writeSettings(path, settings, files);
+}
+
+void writeSettings(const std::filesystem::path& path, const LauncherSettings& settings, FileOperations& files) {
+    std::error_code error;
+    if (path.has_parent_path()) {
+        files.createDirectories(path.parent_path(), error);
+        if (error) throw FileSystemError("create_directories", path.parent_path(), error);
     }
-    const auto bytes = readFileIfPresent(path);
-    if (!bytes) throw std::runtime_error("cannot save launcher settings");
-    IniDocument document = IniDocument::parse(*bytes);
+    const bool existing = files.exists(path, error);
+    if (error) throw FileSystemError("exists", path, error);
+
+    // A new file is UTF-16 from its first byte, so that every key is stored as wide text.
+    std::vector<std::uint8_t> original{0xFF, 0xFE};
+    if (existing) {
+        // Without the old text its other sections would be lost: leave the file alone.
+        auto bytes = files.readFile(path);
+        if (!bytes) throw std::runtime_error("cannot save launcher settings");
+        original = std::move(*bytes);
+    }
+    IniDocument document = IniDocument::parse(original);
     for (const SettingsKey& entry : settingsKeys) {
         const std::int32_t value =
             entry.number ? settings.*entry.number : (settings.*entry.flag ? 1 : 0);
@@ -153,8 +152,12 @@ void writeSettings(const std::filesystem::path& path, const LauncherSettings& se
     std::u16string root = settings.root;
     if (root.size() > settingsRootLimit) root.resize(settingsRootLimit);
     document.setValue(rootSection, rootKey, root);
-    if (!writeFileBytes(path, document.serialize()))
-        throw std::runtime_error("cannot save launcher settings");
+
+    const ReplacementStep failed = replaceFileContents(path, document.serialize(), files);
+    if (failed == ReplacementStep::None) return;
+    const bool notCreated = failed == ReplacementStep::CreateTemporary || failed == ReplacementStep::Replace;
+    if (!existing && notCreated) throw std::runtime_error("cannot create launcher settings");
+    throw std::runtime_error("cannot save launcher settings");
 }
 
 std::string describeSettings(const LauncherSettings& settings) {

@@ -2,6 +2,8 @@
 // The user's settings: the record both programs hold and the "settings.ini" file that the
 // launcher writes and the game program reads when its command line names it.
 
+#include "shared/file_operations.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,17 +39,23 @@ inline constexpr std::size_t settingsRootLimit = 32767; // characters kept of "R
 // missing, empty or 32,768 characters or longer.
 std::filesystem::path defaultSettingsPath();
 
-// Never fails on content: a missing file or key keeps the default, every number is held to
-// its range. Only a file that exists but cannot be read is an error ("cannot read launcher
-// settings").
+// Never fails: a file that is missing or cannot be read (a folder of that name, a locked
+// file) gives the defaults, a missing key keeps its default, every number is held to its range.
 LauncherSettings readSettings(const std::filesystem::path& path);
 
 // The same reading from the bytes of a settings file.
 LauncherSettings parseSettings(const std::vector<std::uint8_t>& bytes);
 
-// Creates missing folders and, for a new file, a file holding only FF FE; then stores the
-// seventeen keys, keeping every other section and key of the file.
+// Creates missing folders (a FileSystemError naming "create_directories"), asks whether the
+// file exists (one naming "exists"), then stores the seventeen keys, keeping every other
+// section and key of the file and its encoding; a new file is UTF-16 and starts with FF FE.
+// The new text replaces the file in one step, so a failure leaves the old file exactly as it
+// was: "cannot create launcher settings" when a new file could not be made, "cannot save
+// launcher settings" when writing failed or an existing file could not be read or replaced.
 void writeSettings(const std::filesystem::path& path, const LauncherSettings& settings);
+
+// The same with the file steps given, so that tests can make any of them fail.
+void writeSettings(const std::filesystem::path& path, const LauncherSettings& settings, FileOperations& files);
 
 // One "Section.Key=value" line per key in the writer's order (flags 0 or 1, Root as UTF-8).
 std::string describeSettings(const LauncherSettings& settings);

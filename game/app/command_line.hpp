@@ -37,7 +37,7 @@ struct CommandLine {
 std::optional<CommandLine> parseCommandLine(const CommandArguments& arguments);
 
 // The settings of the command line: the defaults, or what the last "--settings" file
-// holds (each file named is read in turn, so an unreadable one fails start-up).
+// holds. A file that is missing or cannot be read gives the defaults, never an error.
 LauncherSettings settingsFor(const CommandLine& commandLine);
 
 } // namespace vorn

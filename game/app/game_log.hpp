@@ -11,7 +11,7 @@ namespace vorn {
 
 class GameLog {
 public:
-    // Creates the log's parent folders (a filesystem error naming "create_directories" on
+    // Creates the log's parent folders (a FileSystemError naming "create_directories" on
     // failure) and opens the file for writing ("cannot create game report").
     explicit GameLog(const std::filesystem::path& path);
 

@@ -2,7 +2,7 @@
 
 #include "game/audio/theme_builder.hpp"
 #include "game/formats/resource_names.hpp"
-#include "shared/code_page_1252.hpp"
+#include "shared/path_text.hpp"
 
 #include <stdexcept>
 
@@ -20,9 +20,10 @@ constexpr std::uint16_t playlistLimit = 64;
 } // namespace
 
 std::string soundBankFileName(const std::filesystem::path& path) {
-    const std::u16string text = path.u16string();
-    const std::size_t slash = text.find_last_of(u"/\\");
-    return narrow1252(slash == std::u16string::npos ? text : text.substr(slash + 1));
+    const std::filesystem::path::string_type& text = path.native();
+    const std::filesystem::path::value_type separators[] = {'/', '\\', 0};
+    const std::size_t slash = text.find_last_of(separators);
+    return pathToSystemText(slash == text.npos ? text : text.substr(slash + 1));
 }
 
 SoundBank::SoundBank(ResourceContainer containers, std::filesystem::path path)
@@ -68,7 +69,7 @@ std::optional<std::uint32_t> SoundBank::indexOf(const std::string& identifier) c
     return std::nullopt;
 }
 
-SoundClip SoundBank::buildTheme() const {
+SoundClip SoundBank::buildTheme(std::uint64_t sampleBudget) const {
     if (playlist_.empty()) throw std::runtime_error("sound bank has no theme playlist");
     // Every chunk is decoded before anything is resampled, so a broken chunk anywhere in the
     // playlist is what gets reported. A resampled chunk is never shorter than its source, so
@@ -80,15 +81,15 @@ SoundClip SoundBank::buildTheme() const {
     for (std::uint32_t index : playlist_) {
         SoundClip chunk = decode(index);
         decodedSamples += chunk.samples.size();
-        if (decodedSamples > themeSampleBudget) {
+        if (decodedSamples > sampleBudget) {
             chunks.clear();
             continue;
         }
         chunks.push_back(std::move(chunk));
     }
-    if (decodedSamples > themeSampleBudget)
+    if (decodedSamples > sampleBudget)
         throw std::runtime_error("theme playlist exceeds native sample budget");
-    return joinThemeChunks(chunks);
+    return joinThemeChunks(chunks, sampleBudget);
 }
 
 } // namespace vorn

@@ -8,6 +8,7 @@
 // sound, others are skipped); the bank name at 158 (at most 31 characters); identifier i
 // at 186 + 24 i (1 to 23 characters).
 
+#include "game/audio/theme_builder.hpp"
 #include "game/formats/resource_container.hpp"
 #include "game/formats/sound_clip.hpp"
 
@@ -43,8 +44,9 @@ public:
     const std::string& identifierAt(std::uint32_t index) const; // "sound record outside bank"
     std::optional<std::uint32_t> indexOf(const std::string& identifier) const;
 
-    // The playlist's chunks resampled to the highest chunk rate and joined.
-    SoundClip buildTheme() const;
+    // The playlist's chunks resampled to the highest chunk rate and joined, at most
+    // `sampleBudget` samples ("theme playlist exceeds native sample budget").
+    SoundClip buildTheme(std::uint64_t sampleBudget = themeSampleBudget) const;
 
 private:
     ResourceContainer containers_;

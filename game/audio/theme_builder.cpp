@@ -9,14 +9,15 @@ std::uint64_t themeChunkLength(std::uint64_t samples, std::uint32_t chunkRate, s
     return (samples * themeRate + chunkRate - 1) / chunkRate;
 }
 
-std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks, std::uint32_t themeRate) {
+std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks, std::uint32_t themeRate,
+                                     std::uint64_t sampleBudget) {
     std::vector<std::uint64_t> lengths;
     lengths.reserve(chunks.size());
     std::uint64_t total = 0;
     for (const ThemeChunkShape& chunk : chunks) {
         if (chunk.rate == 0 || chunk.samples == 0) throw std::runtime_error("invalid theme chunk");
         const std::uint64_t length = themeChunkLength(chunk.samples, chunk.rate, themeRate);
-        if (length > themeSampleBudget || total + length > themeSampleBudget)
+        if (length > sampleBudget || total + length > sampleBudget)
             throw std::runtime_error("theme playlist exceeds native sample budget");
         total += length;
         lengths.push_back(length);
@@ -24,7 +25,7 @@ std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks,
     return lengths;
 }
 
-SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks) {
+SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sampleBudget) {
     std::uint32_t themeRate = 0;
     std::vector<ThemeChunkShape> shapes;
     shapes.reserve(chunks.size());
@@ -32,7 +33,7 @@ SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks) {
         themeRate = std::max(themeRate, chunk.rate);
         shapes.push_back({chunk.samples.size(), chunk.rate});
     }
-    const std::vector<std::uint64_t> lengths = planTheme(shapes, themeRate);
+    const std::vector<std::uint64_t> lengths = planTheme(shapes, themeRate, sampleBudget);
 
     SoundClip theme;
     theme.rate = themeRate;

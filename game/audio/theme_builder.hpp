@@ -22,10 +22,11 @@ struct ThemeChunkShape {
 
 // The output length of every chunk, checked in order: "invalid theme chunk" for a chunk with
 // rate 0 or no samples, "theme playlist exceeds native sample budget" when the total would
-// pass 100,000,000 samples.
-std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks, std::uint32_t themeRate);
+// pass `sampleBudget` samples (the game's 100,000,000 unless a caller asks for less).
+std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks, std::uint32_t themeRate,
+                                     std::uint64_t sampleBudget = themeSampleBudget);
 
 // The chunks (already decoded, in playlist order; at least one) as one clip.
-SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks);
+SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sampleBudget = themeSampleBudget);
 
 } // namespace vorn

@@ -2,8 +2,10 @@
 
 #include "game/formats/packed_bit_reader.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace vorn {
 
@@ -144,10 +146,9 @@ struct FrameDecoder {
 };
 
 void decodeDepth(FrameBuffer& target, ResourceBytes record, std::size_t tableStart,
-                 std::size_t total) {
+                 std::size_t rows, std::size_t total) {
     const std::uint8_t* in = record.data;
     const std::size_t end = record.size;
-    const std::size_t rows = static_cast<std::size_t>(target.height);
     if (end - tableStart < 2 * rows) fail("truncated depth table");
     std::uint8_t* depth = target.depth.data();
     std::size_t q = 0;
@@ -172,23 +173,29 @@ void decodeDepth(FrameBuffer& target, ResourceBytes record, std::size_t tableSta
 } // namespace
 
 void decodeFrame(FrameBuffer& target, ResourceBytes record) {
-    const std::int32_t height = static_cast<std::int16_t>(readU16(record, 0));
-    const std::int32_t width = static_cast<std::int16_t>(readU16(record, 2));
+    const std::int32_t height = readS16(record, 0);
+    const std::int32_t width = readS16(record, 2);
     if (width <= 0 || height <= 0 || width > maxFrameSide || height > maxFrameSide)
         fail("invalid frame dimensions");
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t total = w * static_cast<std::size_t>(height);
-    if (target.pixels.size() < total) target.pixels.resize(total, 0);
-    if (target.depth.size() < total) target.depth.resize(total, 0);
-    target.width = width;
-    target.height = height;
     target.hasDepth = false;
 
-    FrameDecoder decoder{record.data, record.size, 4, target.pixels.data(), target.pixels.size(),
-                         total, w};
+    // The pixel plane is checked against its full size from the start (max of what it holds
+    // and this frame), but its zero-filled growth follows the rows as they are decoded: a row
+    // reads at most four rows ahead of itself, so the plane only has to reach five rows past
+    // the row's start. A record that announces a large picture and fails after a few bytes
+    // then costs what it read, not a zeroed plane of the size it claimed. The capacity is
+    // reserved at once, so the plane never moves while rows point into it.
+    std::vector<std::uint8_t>& pixels = target.pixels;
+    const std::size_t planeSize = std::max(pixels.size(), total);
+    pixels.reserve(planeSize);
+    FrameDecoder decoder{record.data, record.size, 4, pixels.data(), planeSize, total, w};
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(w);
     for (std::int32_t r = 0; r < height; ++r) {
         const std::size_t rowStart = decoder.o;
+        const std::size_t reach = std::min(planeSize, rowStart + 5 * w);
+        if (pixels.size() < reach) pixels.resize(reach, 0);
         const unsigned mode = static_cast<unsigned>(decoder.nextByte()) >> 2;
         if (mode == 0 || mode > 18) fail("unsupported frame row mode");
         if (mode == 1) {
@@ -214,8 +221,14 @@ void decodeFrame(FrameBuffer& target, ResourceBytes record) {
         decoder.o = rowStart + w;
     }
     if (decoder.o != total) fail("frame output length mismatch");
+
+    // Only a frame whose rows all decoded takes its size; until then the buffer keeps
+    // describing planes at least as large as its width and height say.
+    if (target.depth.size() < total) target.depth.resize(total, 0);
+    target.width = width;
+    target.height = height;
     if (decoder.p == record.size) return;
-    decodeDepth(target, record, decoder.p, total);
+    decodeDepth(target, record, decoder.p, static_cast<std::size_t>(height), total);
 }
 
 } // namespace vorn

@@ -26,8 +26,10 @@
 // "frame bit window outside input", "truncated consumed bit stream", "frame output length
 // mismatch", "truncated depth table", "invalid depth row offset", "truncated depth runs",
 // "depth output overflow", "depth output length mismatch". On failure the buffer's contents
-// are unspecified and the caller discards the frame. Decoding allocates nothing once the
-// buffer has reached the frame's size.
+// are unspecified and the caller discards the frame; its width and height change only once
+// every row has decoded, so they never describe more than its planes hold. The planes grow
+// with the rows decoded, not with the size a record announces. Decoding allocates nothing
+// once the buffer has reached the frame's size.
 
 #include "game/formats/frame_buffer.hpp"
 #include "game/formats/resource_bytes.hpp"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -11,80 +12,146 @@ namespace {
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-std::int32_t readI16(ResourceBytes bytes, std::size_t offset) {
-    return static_cast<std::int16_t>(readU16(bytes, offset));
-}
-
 constexpr std::size_t paletteOffset = 36;
 constexpr std::size_t paletteEnd = paletteOffset + 256 * 8;
 constexpr std::size_t nameCapacity = 15;
 constexpr std::size_t templateNameCapacity = 47;
 constexpr std::size_t maxPlayListLength = 33;
 
-// Records may be shared: many templates can name one pose record, many flats one button
-// list. Each table is checked against its own record, but the entries read in total are
-// also held to a budget proportional to the container's bytes, so that a small file of
-// shared records cannot unfold into billions of entries. Unshared data uses at least 16
-// bytes per entry, so real contexts stay far below it.
-class EntryBudget {
+// What a template record holds, apart from the entry that names it.
+struct TemplateRecord {
+    std::string name;
+    std::uint32_t scriptRecord = 0;
+    std::array<std::uint8_t, templateLeadingBytes> leadingBytes{};
+    SharedList<ResourcePose> poses;
+};
+
+// What a pose record holds; the pose's name belongs to the entry that names the record.
+struct PoseRecord {
+    std::vector<std::int32_t> playList;
+    SharedList<PoseFrame> frames;
+};
+
+// Records may be shared: many flats can name one button list, many templates one template
+// record, many pose entries one pose record. Each record is parsed the first time it is
+// named and every later entry takes the same parsed result, so the work and the memory of
+// an open stay proportional to the file's size, however often its records are named. A
+// record that fails to parse fails the whole open, so nothing half-parsed is ever reused.
+class ParsedRecords {
 public:
-    explicit EntryBudget(const ResourceContainer& container) {
-        std::size_t bytes = 0;
-        for (const ContainerRecord& slot : container.slots()) bytes += slot.payload.size();
-        left_ = bytes / 4 + 1024;
+    explicit ParsedRecords(const ResourceContainer& container) : container_(container) {}
+
+    const SharedList<StageButton>& buttonList(std::uint32_t index) {
+        const auto known = buttonLists_.find(index);
+        if (known != buttonLists_.end()) return known->second;
+        return buttonLists_.emplace(index, parseButtonList(index)).first->second;
     }
-    void spend(std::size_t entries) {
-        if (entries > left_) fail("resource directory exceeds container");
-        left_ -= entries;
+
+    const TemplateRecord& templateRecord(std::uint32_t index) {
+        const auto known = templates_.find(index);
+        if (known != templates_.end()) return known->second;
+        return templates_.emplace(index, parseTemplate(index)).first->second;
     }
 
 private:
-    std::size_t left_ = 0;
-};
-
-ResourcePose parsePose(const ResourceContainer& container, std::uint32_t index, std::string name,
-                       EntryBudget& budget) {
-    const ResourceBytes record = container.record(index);
-    // A record too short to hold the count fails as a directory that does not fit.
-    if (record.size < 118) fail("resource directory exceeds container");
-    const std::uint32_t frameCount = readU32(record, 114);
-    if ((record.size - 118) / 44 < frameCount) fail("resource directory exceeds container");
-    budget.spend(frameCount);
-
-    ResourcePose pose;
-    pose.name = std::move(name);
-    pose.record = index;
-    pose.frames.reserve(frameCount);
-    for (std::size_t i = 0; i < frameCount; ++i) {
-        const std::size_t at = 118 + 44 * i;
-        PoseFrame frame;
-        frame.spriteRecord = readU32(record, at);
-        requireRecord(container, frame.spriteRecord, false);
-        frame.step = readI16(record, at + 8);
-        frame.secondStep = readI16(record, at + 10);
-        frame.top = readI16(record, at + 22);
-        frame.left = readI16(record, at + 24);
-        frame.bottom = readI16(record, at + 26);
-        frame.right = readI16(record, at + 28);
-        frame.viewAngle = readI16(record, at + 40);
-        frame.scale = readI16(record, at + 42);
-        pose.frames.push_back(frame);
+    const PoseRecord& poseRecord(std::uint32_t index) {
+        const auto known = poses_.find(index);
+        if (known != poses_.end()) return known->second;
+        return poses_.emplace(index, parsePose(index)).first->second;
     }
 
-    const std::size_t playLength = readU16(record, 112);
-    if (playLength > maxPlayListLength) fail("invalid resource play-list length");
-    pose.playList.reserve(playLength);
-    for (std::size_t i = 0; i < playLength; ++i) pose.playList.push_back(readI16(record, 46 + 2 * i) - 1);
-    return pose;
-}
+    SharedList<StageButton> parseButtonList(std::uint32_t index) const {
+        const ResourceBytes list = container_.record(index);
+        const std::uint32_t buttonCount = readCountedTable(list, 0, 4, 32);
+        std::vector<StageButton> buttons;
+        buttons.reserve(buttonCount);
+        for (std::size_t j = 0; j < buttonCount; ++j) {
+            const std::size_t entry = 4 + 32 * j;
+            StageButton button;
+            button.top = readS16(list, entry + 4);
+            button.left = readS16(list, entry + 6);
+            button.bottom = readS16(list, entry + 8);
+            button.right = readS16(list, entry + 10);
+            button.scriptRecord = readU32(list, entry + 12);
+            button.name = readPascalString(list, entry + 16, nameCapacity);
+            requireRecord(container_, button.scriptRecord, true);
+            buttons.push_back(std::move(button));
+        }
+        return SharedList<StageButton>(std::move(buttons));
+    }
 
-void parseStageLayout(ResourceContext& context, ResourceBytes header, EntryBudget& budget) {
+    TemplateRecord parseTemplate(std::uint32_t index) {
+        const ResourceBytes record = container_.record(index);
+        TemplateRecord figure;
+        figure.scriptRecord = readU32(record, 38);
+        figure.name = readPascalString(record, 42, templateNameCapacity);
+        std::copy_n(record.data, templateLeadingBytes, figure.leadingBytes.begin());
+        requireRecord(container_, figure.scriptRecord, true);
+
+        const std::uint32_t poseCount = readCountedTable(record, 90, 94, 32);
+        std::vector<ResourcePose> poses;
+        poses.reserve(poseCount);
+        for (std::size_t j = 0; j < poseCount; ++j) {
+            ResourcePose pose;
+            pose.name = readPascalString(record, 110 + 32 * j, nameCapacity);
+            pose.record = readU32(record, 94 + 32 * j);
+            const PoseRecord& parsed = poseRecord(pose.record);
+            pose.playList = parsed.playList;
+            pose.frames = parsed.frames;
+            poses.push_back(std::move(pose));
+        }
+        figure.poses = SharedList<ResourcePose>(std::move(poses));
+        return figure;
+    }
+
+    PoseRecord parsePose(std::uint32_t index) const {
+        const ResourceBytes record = container_.record(index);
+        // A record too short to hold the count fails as a directory that does not fit.
+        if (record.size < 118) fail("resource directory exceeds container");
+        const std::uint32_t frameCount = readU32(record, 114);
+        if ((record.size - 118) / 44 < frameCount) fail("resource directory exceeds container");
+
+        std::vector<PoseFrame> frames;
+        frames.reserve(frameCount);
+        for (std::size_t i = 0; i < frameCount; ++i) {
+            const std::size_t at = 118 + 44 * i;
+            PoseFrame frame;
+            frame.spriteRecord = readU32(record, at);
+            requireRecord(container_, frame.spriteRecord, false);
+            frame.step = readS16(record, at + 8);
+            frame.secondStep = readS16(record, at + 10);
+            frame.top = readS16(record, at + 22);
+            frame.left = readS16(record, at + 24);
+            frame.bottom = readS16(record, at + 26);
+            frame.right = readS16(record, at + 28);
+            frame.viewAngle = readS16(record, at + 40);
+            frame.scale = readS16(record, at + 42);
+            frames.push_back(frame);
+        }
+
+        PoseRecord pose;
+        const std::size_t playLength = readU16(record, 112);
+        if (playLength > maxPlayListLength) fail("invalid resource play-list length");
+        pose.playList.reserve(playLength);
+        for (std::size_t i = 0; i < playLength; ++i) pose.playList.push_back(readS16(record, 46 + 2 * i) - 1);
+        pose.frames = SharedList<PoseFrame>(std::move(frames));
+        return pose;
+    }
+
+    const ResourceContainer& container_;
+    std::unordered_map<std::uint32_t, SharedList<StageButton>> buttonLists_;
+    std::unordered_map<std::uint32_t, TemplateRecord> templates_;
+    std::unordered_map<std::uint32_t, PoseRecord> poses_;
+};
+
+void parseStageLayout(ResourceContext& context, ResourceBytes header) {
     const ResourceContainer& container = context.container;
-    context.firstStageValue = readI16(header, 28);
-    context.secondStageValue = readI16(header, 30);
+    context.firstStageValue = readS16(header, 28);
+    context.secondStageValue = readS16(header, 30);
     context.scriptRecord = readU32(header, 32);
     context.name = readPascalString(header, 2084, nameCapacity);
 
+    ParsedRecords records(container);
     const std::uint32_t flatCount = readCountedTable(header, 2100, 2104, 28);
     context.templates.reserve(flatCount);
     for (std::size_t i = 0; i < flatCount; ++i) {
@@ -98,53 +165,26 @@ void parseStageLayout(ResourceContext& context, ResourceBytes header, EntryBudge
         flat.secondStageValue = context.secondStageValue;
         requireRecord(container, flat.scriptRecord, true);
         requireRecord(container, flat.backdropRecord, true);
-
-        if (flat.record != 0) {
-            const ResourceBytes list = container.record(flat.record);
-            const std::uint32_t buttonCount = readCountedTable(list, 0, 4, 32);
-            budget.spend(buttonCount);
-            flat.buttons.reserve(buttonCount);
-            for (std::size_t j = 0; j < buttonCount; ++j) {
-                const std::size_t entry = 4 + 32 * j;
-                StageButton button;
-                button.top = readI16(list, entry + 4);
-                button.left = readI16(list, entry + 6);
-                button.bottom = readI16(list, entry + 8);
-                button.right = readI16(list, entry + 10);
-                button.scriptRecord = readU32(list, entry + 12);
-                button.name = readPascalString(list, entry + 16, nameCapacity);
-                requireRecord(container, button.scriptRecord, true);
-                flat.buttons.push_back(std::move(button));
-            }
-        }
+        if (flat.record != 0) flat.buttons = records.buttonList(flat.record);
         context.templates.push_back(std::move(flat));
     }
 }
 
-void parseCastLayout(ResourceContext& context, ResourceBytes header, EntryBudget& budget) {
-    const ResourceContainer& container = context.container;
+void parseCastLayout(ResourceContext& context, ResourceBytes header) {
     context.scriptRecord = readU32(header, 2340);
     context.name = readPascalString(header, 2344, nameCapacity);
 
+    ParsedRecords records(context.container);
     const std::uint32_t templateCount = readCountedTable(header, 2360, 2364, 16);
     context.templates.reserve(templateCount);
     for (std::size_t i = 0; i < templateCount; ++i) {
         ResourceTemplate figure;
         figure.record = readU32(header, 2364 + 16 * i);
-        const ResourceBytes record = container.record(figure.record);
-        figure.scriptRecord = readU32(record, 38);
-        figure.name = readPascalString(record, 42, templateNameCapacity);
-        std::copy_n(record.data, templateLeadingBytes, figure.leadingBytes.begin());
-        requireRecord(container, figure.scriptRecord, true);
-
-        const std::uint32_t poseCount = readCountedTable(record, 90, 94, 32);
-        budget.spend(poseCount);
-        figure.poses.reserve(poseCount);
-        for (std::size_t j = 0; j < poseCount; ++j) {
-            std::string poseName = readPascalString(record, 110 + 32 * j, nameCapacity);
-            const std::uint32_t poseRecord = readU32(record, 94 + 32 * j);
-            figure.poses.push_back(parsePose(container, poseRecord, std::move(poseName), budget));
-        }
+        const TemplateRecord& parsed = records.templateRecord(figure.record);
+        figure.name = parsed.name;
+        figure.scriptRecord = parsed.scriptRecord;
+        figure.leadingBytes = parsed.leadingBytes;
+        figure.poses = parsed.poses;
         context.templates.push_back(std::move(figure));
     }
 }
@@ -185,11 +225,10 @@ ResourceContext parseResourceContext(ResourceContainer container, ContextKind ki
     if (header.size < paletteEnd) fail("truncated resource palette");
     context.palette = readPalette(header, paletteOffset);
 
-    EntryBudget budget(context.container);
     if (kind == ContextKind::stage)
-        parseStageLayout(context, header, budget);
+        parseStageLayout(context, header);
     else
-        parseCastLayout(context, header, budget);
+        parseCastLayout(context, header);
     requireRecord(context.container, context.scriptRecord, true);
     return context;
 }
@@ -203,7 +242,7 @@ const ResourceTemplate* findTemplate(const ResourceContext& context, std::string
 }
 
 const ResourcePose* findPose(const ResourceTemplate& resourceTemplate, std::string_view name) {
-    return findByName(resourceTemplate.poses, name);
+    return findByName(resourceTemplate.poses.items(), name);
 }
 
 } // namespace vorn

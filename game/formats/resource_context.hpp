@@ -21,15 +21,16 @@
 //   step at 10, top/left/bottom/right at 22..28, view angle at 40, scale (1/1000) at 42.
 //
 // Every record index the context refers to is checked at open time, so later lookups by
-// those indices cannot fail. Records may be shared between entries; the entries read in
-// total are held to a budget proportional to the container's size, so that a small file
-// cannot unfold into billions of poses, frames or buttons. Failures are std::runtime_error: "resource context requires
-// Marrowby 1", "truncated resource palette", "resource directory exceeds container",
-// "invalid resource play-list length", and the readers' "invalid container reference",
-// "byte range outside resource", "Pascal string exceeds field".
+// those indices cannot fail. Records may be shared between entries: each is parsed once and
+// every entry naming it holds the same `SharedList`, so a small file of shared records
+// cannot unfold into billions of poses, frames or buttons. Failures are std::runtime_error:
+// "resource context requires Marrowby 1", "truncated resource palette", "resource directory
+// exceeds container", "invalid resource play-list length", and the readers' "invalid
+// container reference", "byte range outside resource", "Pascal string exceeds field".
 
 #include "game/formats/palette_table.hpp"
 #include "game/formats/resource_container.hpp"
+#include "game/formats/shared_list.hpp"
 
 #include <array>
 #include <cstdint>
@@ -67,7 +68,7 @@ struct ResourcePose {
     std::string name;
     std::uint32_t record = 0;
     std::vector<std::int32_t> playList; // 0-based steps (stored value − 1), at most 33
-    std::vector<PoseFrame> frames;
+    SharedList<PoseFrame> frames; // shared by every pose naming the same pose record
 };
 
 inline constexpr std::size_t templateLeadingBytes = 38;
@@ -79,8 +80,8 @@ struct ResourceTemplate {
     std::uint32_t backdropRecord = 0; // stage only: a frame stream (0 = none)
     std::int32_t firstStageValue = 0; // stage only: copied from the stage header
     std::int32_t secondStageValue = 0;
-    std::vector<StageButton> buttons; // stage only
-    std::vector<ResourcePose> poses;  // cast/shop only
+    SharedList<StageButton> buttons; // stage only; shared by flats naming the same list
+    SharedList<ResourcePose> poses;  // cast/shop only; shared by templates naming the same record
     std::array<std::uint8_t, templateLeadingBytes> leadingBytes{}; // cast/shop: kept verbatim
 };
 

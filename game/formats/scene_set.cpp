@@ -14,10 +14,6 @@ namespace {
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-std::int32_t readI16(ResourceBytes bytes, std::size_t offset) {
-    return static_cast<std::int16_t>(readU16(bytes, offset));
-}
-
 constexpr std::size_t sceneTableOffset = 7184;
 constexpr std::size_t sceneEntrySize = 32;
 constexpr std::size_t starTableOffset = 28;
@@ -40,20 +36,20 @@ void readStars(SceneSet& set, std::uint32_t registerRecord) {
         const std::uint8_t primaryLength = stars.data[at + 8];
         if (primaryLength == 0 || primaryLength > 17) fail("invalid primary scene star name");
         NamedStar primary;
-        primary.fourth = readI16(stars, at);
-        primary.x = readI16(stars, at + 2);
-        primary.y = readI16(stars, at + 4);
-        primary.z = readI16(stars, at + 6);
+        primary.fourth = readS16(stars, at);
+        primary.x = readS16(stars, at + 2);
+        primary.y = readS16(stars, at + 4);
+        primary.z = readS16(stars, at + 6);
         primary.name = readPascalString(stars, at + 8, 17);
         set.stars.push_back(std::move(primary));
 
         const std::uint8_t secondaryLength = stars.data[at + 34];
         if (secondaryLength < 1 || secondaryLength > 15) continue;
         NamedStar secondary;
-        secondary.fourth = readI16(stars, at + 26);
-        secondary.x = readI16(stars, at + 28);
-        secondary.y = readI16(stars, at + 30);
-        secondary.z = readI16(stars, at + 32);
+        secondary.fourth = readS16(stars, at + 26);
+        secondary.x = readS16(stars, at + 28);
+        secondary.y = readS16(stars, at + 30);
+        secondary.z = readS16(stars, at + 32);
         secondary.name = readPascalString(stars, at + 34, 15);
         bool wellNamed = true;
         for (const char c : secondary.name) wellNamed = wellNamed && isStarNameCharacter(c);
@@ -73,9 +69,9 @@ void readScenes(SceneSet& set, ResourceBytes header) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = sceneTableOffset + sceneEntrySize * i;
         SetScene scene;
-        scene.row = readI16(header, at);
-        scene.column = readI16(header, at + 2);
-        scene.flag = readI16(header, at + 8) != 0;
+        scene.row = readS16(header, at);
+        scene.column = readS16(header, at + 2);
+        scene.flag = readS16(header, at + 8) != 0;
         const std::uint16_t floor = readU16(header, at + 10);
         if (floor >= setFloorCount) fail("scene floor index outside register");
         scene.floor = floor;
@@ -96,8 +92,8 @@ void readTransitions(SceneSet& set, std::uint32_t count, std::uint32_t registerR
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = transitionEntrySize * i;
         Transition transition;
-        transition.from = {readI16(entries, at), readI16(entries, at + 2), readI16(entries, at + 4)};
-        transition.to = {readI16(entries, at + 6), readI16(entries, at + 8), readI16(entries, at + 10)};
+        transition.from = {readS16(entries, at), readS16(entries, at + 2), readS16(entries, at + 4)};
+        transition.to = {readS16(entries, at + 6), readS16(entries, at + 8), readS16(entries, at + 10)};
         transition.firstFrameRecord = readU32(entries, at + 24);
         const auto validFacing = [](std::int32_t f) { return f >= 1 && f <= 4; };
         if (!validFacing(transition.from.facing) || !validFacing(transition.to.facing))
@@ -133,7 +129,7 @@ void collectTransitionFrames(SceneSet& set) {
         if (transition.frameRecords.size() == maxTransitionFrames && view < limit &&
             usable(view, standingViewMinimumSize)) {
             const ResourceBytes bytes = set.container.record(static_cast<std::size_t>(view));
-            if (readI16(bytes, 0) == setViewportHeight && readI16(bytes, 2) == setViewportWidth)
+            if (readS16(bytes, 0) == setViewportHeight && readS16(bytes, 2) == setViewportWidth)
                 transition.standingViewRecord = static_cast<std::int64_t>(view);
         }
     }
@@ -167,18 +163,18 @@ SceneSet parseSceneSet(ResourceContainer container) {
     const ResourceBytes header = set.container.record(0);
     if (readU32(header, 2) != 1) fail("only v1 SET supported");
 
-    set.columns = readI16(header, 38);
-    set.rows = readI16(header, 40);
-    set.viewportWidth = readI16(header, 42);
-    set.viewportHeight = readI16(header, 44);
-    set.cameraSetBack = readI16(header, 24);
-    set.cameraHeight = readI16(header, 26);
+    set.columns = readS16(header, 38);
+    set.rows = readS16(header, 40);
+    set.viewportWidth = readS16(header, 42);
+    set.viewportHeight = readS16(header, 44);
+    set.cameraSetBack = readS16(header, 24);
+    set.cameraHeight = readS16(header, 26);
     if (set.columns < 1 || set.columns > maxSetGridSide || set.rows < 1 || set.rows > maxSetGridSide)
         fail("invalid scene grid");
     if (set.viewportWidth != setViewportWidth || set.viewportHeight != setViewportHeight)
         fail("unsupported scene viewport");
 
-    set.defaultStandpoint = {readI16(header, 48), readI16(header, 50), readI16(header, 52)};
+    set.defaultStandpoint = {readS16(header, 48), readS16(header, 50), readS16(header, 52)};
     set.scriptRecord = readU32(header, 7032);
     requireRecord(set.container, set.scriptRecord, false);
     set.scriptName = readPascalString(header, 7036, 20);

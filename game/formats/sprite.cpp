@@ -9,10 +9,6 @@ namespace {
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
-std::int32_t readI16(ResourceBytes bytes, std::size_t offset) {
-    return static_cast<std::int16_t>(readU16(bytes, offset));
-}
-
 } // namespace
 
 bool Sprite::opaqueAt(std::int32_t left, std::int32_t top, std::int32_t drawnWidth,
@@ -30,18 +26,22 @@ bool Sprite::opaqueAt(std::int32_t left, std::int32_t top, std::int32_t drawnWid
 
 Sprite decodeSprite(ResourceBytes bytes) {
     Sprite sprite;
-    sprite.height = readI16(bytes, 0);
-    sprite.width = readI16(bytes, 2);
-    sprite.originY = readI16(bytes, 4);
-    sprite.originX = readI16(bytes, 6);
+    sprite.height = readS16(bytes, 0);
+    sprite.width = readS16(bytes, 2);
+    sprite.originY = readS16(bytes, 4);
+    sprite.originX = readS16(bytes, 6);
     const std::int32_t width = sprite.width;
     const std::int32_t height = sprite.height;
     if (width <= 0 || height <= 0 || width > maxSpriteSide || height > maxSpriteSide)
         fail("invalid sprite dimensions");
 
+    // Both planes are reserved at their full size but zero-filled one row at a time, as the
+    // rows decode: a record that claims a large sprite and fails early costs what it read,
+    // not two zeroed planes of the size it claimed. Reserving keeps the row pointers valid.
     const std::size_t rowWidth = static_cast<std::size_t>(width);
-    sprite.pixels.assign(rowWidth * static_cast<std::size_t>(height), 0);
-    sprite.mask.assign(sprite.pixels.size(), 0);
+    const std::size_t planeSize = rowWidth * static_cast<std::size_t>(height);
+    sprite.pixels.reserve(planeSize);
+    sprite.mask.reserve(planeSize);
 
     const std::uint8_t* in = bytes.data;
     const std::size_t size = bytes.size;
@@ -51,8 +51,11 @@ Sprite decodeSprite(ResourceBytes bytes) {
         const std::size_t rowEnd = p + 2 + readU16(bytes, p);
         if (rowEnd > size) fail("truncated sprite row");
         p += 2;
-        std::uint8_t* pixelRow = sprite.pixels.data() + static_cast<std::size_t>(r) * rowWidth;
-        std::uint8_t* maskRow = sprite.mask.data() + static_cast<std::size_t>(r) * rowWidth;
+        const std::size_t rowStart = static_cast<std::size_t>(r) * rowWidth;
+        sprite.pixels.resize(rowStart + rowWidth, 0);
+        sprite.mask.resize(rowStart + rowWidth, 0);
+        std::uint8_t* pixelRow = sprite.pixels.data() + rowStart;
+        std::uint8_t* maskRow = sprite.mask.data() + rowStart;
         std::size_t x = 0;
         while (p < rowEnd) {
             const unsigned control = in[p];

@@ -1,7 +1,8 @@
 #include "game/host/resource_index.hpp"
 
 #include "game/script/script_value.hpp"
-#include "shared/code_page_1252.hpp"
+#include "shared/file_system_error.hpp"
+#include "shared/path_text.hpp"
 
 #include <stdexcept>
 #include <system_error>
@@ -12,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Leaf names are compared as the game's 8-bit text.
-std::string leafKey(const fs::path& path) { return foldName(narrow1252(path.filename().u16string())); }
+// Leaf names are compared as the 8-bit text the original game saw them in.
+std::string leafKey(const fs::path& path) { return foldName(pathToSystemText(path.filename())); }
 
 } // namespace
 
@@ -21,17 +22,17 @@ ResourceIndex buildResourceIndex(const fs::path& gameFolder) {
     ResourceIndex index;
     std::error_code error;
     fs::recursive_directory_iterator walk(gameFolder, fs::directory_options::none, error);
-    if (error) throw fs::filesystem_error("recursive_directory_iterator", gameFolder, error);
+    if (error) throw FileSystemError("recursive_directory_iterator", gameFolder, error);
     for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        if (error) throw fs::filesystem_error("recursive_directory_iterator::increment", gameFolder, error);
+        if (error) throw FileSystemError("recursive_directory_iterator::increment", gameFolder, error);
         const fs::directory_entry& entry = *walk;
         const bool regular = entry.is_regular_file(error);
-        if (error) throw fs::filesystem_error("status", entry.path(), error);
+        if (error) throw FileSystemError("status", entry.path(), error);
         if (!regular) continue;
         auto [slot, inserted] = index.try_emplace(leafKey(entry.path()), entry.path());
         if (!inserted && leafKey(entry.path().parent_path()) == "alt31") slot->second = entry.path();
     }
-    if (error) throw fs::filesystem_error("recursive_directory_iterator::increment", gameFolder, error);
+    if (error) throw FileSystemError("recursive_directory_iterator::increment", gameFolder, error);
     return index;
 }
 

@@ -13,9 +13,11 @@ namespace vorn {
 
 using ResourceIndex = std::map<std::string, std::filesystem::path>;
 
-// Walks the folder recursively without following symbolic links. A folder that cannot be
-// opened, a failed step of the walk or an unreadable entry status throws
-// std::filesystem::filesystem_error naming the operation.
+// Walks the folder recursively without following symbolic links. Keys are leaf names in the
+// system's ANSI code page, lowered byte by byte. A folder that cannot be opened, a failed
+// step of the walk or an unreadable entry status throws a FileSystemError naming the
+// operation ("recursive_directory_iterator", "recursive_directory_iterator::increment",
+// "status").
 ResourceIndex buildResourceIndex(const std::filesystem::path& gameFolder);
 
 // Folds the name to lower case, keeps what follows the last ':', and looks it up.

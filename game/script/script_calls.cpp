@@ -51,26 +51,6 @@ void ScriptVM::Impl::pushArguments(const Expr& call, HandlerFrame& frame) {
 }
 
 void ScriptVM::Impl::callHandlerByName(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out) {
-    // A callee that compiled before and takes exactly these arguments gets them evaluated
-    // straight into its frame. Nothing observable changes: its compilation cannot fail
-    // again, and the depth check still follows the arguments.
-    const CompiledHandler* known = node.callee;
-    if (known != nullptr && known->parameters.size() == node.children.size()) {
-        const LocalsReservation reservation(locals, known->slotNames.size());
-        const std::size_t base = reservation.base();
-        ScriptValue value;
-        for (std::size_t i = 0; i < node.children.size(); ++i) {
-            evaluateOperand(*node.children[i], frame, value);
-            LocalSlot& slot = locals.slots[base + static_cast<std::size_t>(known->parameterSlots[i])];
-            moveValue(slot.value, value);
-            slot.present = true;
-        }
-        ScriptResult result = runFrame(*frame.program, *known, node.name.text, base, frame.me, frame.target,
-                                       valueContext, true);
-        moveValue(out, result.value);
-        return;
-    }
-
     const ArgumentStackGuard arguments(argumentStack);
     pushArguments(node, frame);
     const CompiledHandler* callee = node.callee;
@@ -79,9 +59,8 @@ void ScriptVM::Impl::callHandlerByName(const Expr& node, HandlerFrame& frame, bo
         node.callee = callee;
     }
     if (callee != nullptr) {
-        ScriptResult result = invoke(*frame.program, *callee, node.name.text, argumentStack.data() + arguments.base(),
-                                     node.children.size(), frame.me, frame.target, valueContext, true);
-        moveValue(out, result.value);
+        invoke(*frame.program, *callee, node.name.text, argumentStack.data() + arguments.base(),
+               node.children.size(), frame.me, frame.target, valueContext, true, out);
         return;
     }
 

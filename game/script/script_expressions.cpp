@@ -128,6 +128,7 @@ PureValue applyPure(std::uint16_t op, PureValue left, PureValue right) {
 } // namespace
 
 PureValue ScriptVM::Impl::evaluatePure(const Expr& node, HandlerFrame& frame) {
+    if (!node.chain.empty()) return evaluatePureChain(node, frame);
     spend();
     switch (node.kind) {
     case Expr::Literal: return {node.literal.kind, node.literal.number, &node.literal};
@@ -136,7 +137,7 @@ PureValue ScriptVM::Impl::evaluatePure(const Expr& node, HandlerFrame& frame) {
         return {value.kind, value.number, &value};
     }
     case Expr::Unary: {
-        const PureValue operand = pureOperand(*node.first, frame);
+        const PureValue operand = pureOperand(*node.firstChild, frame);
         if (node.op == token::Not) {
             if (operand.kind != ScriptValue::Boolean) throw ScriptError(14, "not requires boolean");
             return {ScriptValue::Boolean, operand.number != 0 ? 0 : 1, nullptr};
@@ -145,8 +146,8 @@ PureValue ScriptVM::Impl::evaluatePure(const Expr& node, HandlerFrame& frame) {
         return {ScriptValue::Integer, wrap(0u - bitsOf(operand.number)), nullptr};
     }
     case Expr::Binary: {
-        const PureValue left = pureOperand(*node.first, frame);
-        const PureValue right = pureOperand(*node.second, frame);
+        const PureValue left = pureOperand(*node.firstChild, frame);
+        const PureValue right = pureOperand(*node.secondChild, frame);
         if (left.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer) {
             // Two Integers give the same result as applyPure's tests would.
             const IntegerResult result = integerOperation(node.op, left.number, right.number);
@@ -158,15 +159,49 @@ PureValue ScriptVM::Impl::evaluatePure(const Expr& node, HandlerFrame& frame) {
     }
 }
 
+// The units of every binary node of the chain come first, outermost first, as the nodes
+// would take them on the way down a recursive evaluation; then the operands left to right.
+PureValue ScriptVM::Impl::evaluatePureChain(const Expr& top, HandlerFrame& frame) {
+    spend(top.chain.size());
+    PureValue value = pureOperand(*top.chain.front()->firstChild, frame);
+    for (const Expr* link : top.chain) {
+        const PureValue right = pureOperand(*link->secondChild, frame);
+        if (value.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer) {
+            const IntegerResult result = integerOperation(link->op, value.number, right.number);
+            if (result.kind >= 0) {
+                value = {result.kind, result.number, nullptr};
+                continue;
+            }
+        }
+        value = applyPure(link->op, value, right);
+    }
+    return value;
+}
+
 void ScriptVM::Impl::evaluateCompound(const Expr& node, HandlerFrame& frame, ScriptValue& out) {
+    switch (node.kind) {
+    case Expr::Unary:
+    case Expr::Binary: evaluateOperators(node, frame, out); return;
+    case Expr::Call:
+        spend();
+        evaluateCall(node, frame, true, out);
+        return;
+    default: break;
+    }
     spend();
     switch (node.kind) {
     case Expr::Literal: copyValue(out, node.literal); return;
     case Expr::Variable: copyValue(out, readVariable(node.localSlot, node.name, node.global, frame)); return;
     case Expr::Me: makeStringInto(out, frame.me); return;
     case Expr::Target: makeStringInto(out, frame.target); return;
-    case Expr::Unary:
-        evaluateOperand(*node.first, frame, out);
+    default: throw ScriptError(1, "invalid expression node");
+    }
+}
+
+void ScriptVM::Impl::evaluateOperators(const Expr& node, HandlerFrame& frame, ScriptValue& out) {
+    if (node.kind == Expr::Unary) {
+        spend();
+        evaluateOperatorOperand(*node.firstChild, frame, out);
         if (node.op == token::Not) {
             if (out.kind != ScriptValue::Boolean) throw ScriptError(14, "not requires boolean");
             out.number = out.number != 0 ? 0 : 1;
@@ -176,41 +211,47 @@ void ScriptVM::Impl::evaluateCompound(const Expr& node, HandlerFrame& frame, Scr
             out.number = wrap(0u - bitsOf(out.number));
         }
         return;
-    case Expr::Binary: {
-        const Expr& leftNode = *node.first;
-        const Expr& rightNode = *node.second;
-        if (!rightNode.simple) {
-            evaluateOperand(leftNode, frame, out);
-            ScriptValue right;
-            evaluate(rightNode, frame, right);
-            if (out.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer &&
-                applyIntegers(node.op, out.number, right.number, out))
-                return;
-            applyBinary(node.op, out, right);
+    }
+    // A single binary node is a chain of one link. The units of every link come first,
+    // outermost first, as the nodes would take them on the way down a recursive
+    // evaluation; then the operands left to right, each applied as soon as it is known.
+    const Expr* single = &node;
+    const Expr* const* links = &single;
+    std::size_t count = 1;
+    if (!node.chain.empty()) {
+        links = node.chain.data();
+        count = node.chain.size();
+    }
+    spend(count);
+    const Expr& firstOperand = *links[0]->firstChild;
+    const Expr& firstRight = *links[0]->secondChild;
+    if (count == 1 && firstOperand.simple && firstRight.simple) {
+        // Both read in place: nothing can run between reading them and applying.
+        const ScriptValue& left = simpleValue(firstOperand, frame);
+        const ScriptValue& right = simpleValue(firstRight, frame);
+        if (left.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer &&
+            applyIntegers(node.op, left.number, right.number, out))
             return;
-        }
-        // A literal or variable on the right is used in place: nothing can run between
-        // reading it and applying the operator. The same holds for a simple left side.
-        if (leftNode.simple) {
-            const ScriptValue& left = simpleValue(leftNode, frame);
-            const ScriptValue& right = simpleValue(rightNode, frame);
-            if (left.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer &&
-                applyIntegers(node.op, left.number, right.number, out))
-                return;
-            copyValue(out, left);
-            applyBinary(node.op, out, right);
-            return;
-        }
-        evaluate(leftNode, frame, out);
-        const ScriptValue& right = simpleValue(rightNode, frame);
-        if (out.kind == ScriptValue::Integer && right.kind == ScriptValue::Integer &&
-            applyIntegers(node.op, out.number, right.number, out))
-            return;
+        copyValue(out, left);
         applyBinary(node.op, out, right);
         return;
     }
-    case Expr::Call: evaluateCall(node, frame, true, out); return;
-    default: throw ScriptError(1, "invalid expression node");
+    evaluateOperatorOperand(firstOperand, frame, out);
+    ScriptValue scratch;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Expr& rightNode = *links[i]->secondChild;
+        const std::uint16_t op = links[i]->op;
+        // A literal or variable on the right is used in place: nothing can run between
+        // reading it and applying the operator.
+        const ScriptValue* right = &scratch;
+        if (rightNode.simple)
+            right = &simpleValue(rightNode, frame);
+        else
+            evaluateOperatorOperand(rightNode, frame, scratch);
+        if (out.kind == ScriptValue::Integer && right->kind == ScriptValue::Integer &&
+            applyIntegers(op, out.number, right->number, out))
+            continue;
+        applyBinary(op, out, *right);
     }
 }
 

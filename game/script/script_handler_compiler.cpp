@@ -34,7 +34,10 @@ constexpr const char* unexpectedToken = "unexpected script token";
 
 // Hostile token lists could nest blocks and expressions deep enough to exhaust the
 // machine stack in the compiler or the interpreter. No hand-written script comes near
-// these bounds.
+// these bounds; together with the call depth of 64 they fix the deepest script the
+// interpreter runs, for which the script thread's stack is sized (script_thread.hpp).
+// Left chains of operators (`a & b & c ...`) are parsed and evaluated in loops and have
+// no bound of their own.
 constexpr int maxBlockNesting = 64;
 constexpr int maxOperandNesting = 128;
 constexpr std::uint32_t maxExpressionHeight = 128;
@@ -57,12 +60,19 @@ private:
     int& depth_;
 };
 
-// Sets the node's height from its children and rejects trees the interpreter would have
-// to recurse through too deeply.
+// Sets the node's height from its children (see Expr::height) and rejects trees the
+// interpreter would have to recurse through too deeply. A binary node whose first child is
+// binary continues a left chain, which is evaluated in one loop: it is no deeper than that
+// child or one level above its own second operand.
 void measureHeight(Expr& node) {
-    std::uint32_t tallest = 0;
-    for (const ExprPtr& child : node.children) tallest = std::max(tallest, child->height);
-    node.height = tallest + 1;
+    std::uint32_t height = 0;
+    if (node.kind == Expr::Binary && node.children.size() == 2 && node.children[0]->kind == Expr::Binary) {
+        height = std::max(node.children[0]->height, node.children[1]->height + 1);
+    } else {
+        for (const ExprPtr& child : node.children) height = std::max(height, child->height);
+        ++height;
+    }
+    node.height = height;
     if (node.height > maxExpressionHeight) throwTooDeep();
 }
 
@@ -188,8 +198,8 @@ private:
             expect(token::Equal, 2);
             made.expression = expression(1);
             expect(token::To, 2);
-            made.second = expression(1);
-            if (accept(token::Step)) made.third = expression(1);
+            made.endValue = expression(1);
+            if (accept(token::Step)) made.stepValue = expression(1);
             endOfLine();
             made.block = statementsUntil({token::EndFor});
             expect(token::EndFor, 30);

@@ -36,23 +36,41 @@ private:
         }
     }
 
-    void resolve(const ExprPtr& node) {
-        if (!node) return;
-        if (node->kind == Expr::Variable) node->localSlot = handler_.slotFor(node->name.text);
-        node->simple = node->kind == Expr::Literal || node->kind == Expr::Variable;
-        node->first = node->children.size() > 0 ? node->children[0].get() : nullptr;
-        node->second = node->children.size() > 1 ? node->children[1].get() : nullptr;
-        for (const ExprPtr& child : node->children) resolve(child);
-        node->pure = isPure(*node);
+    // Settles what each node can know before it runs. The left spine of a chain is walked
+    // in a loop (see Expr::chain); only the other children are visited by recursion, and
+    // their depth is bounded by the compiler.
+    void resolve(const ExprPtr& top) {
+        if (!top) return;
+        std::vector<Expr*> spine{top.get()};
+        while (spine.back()->kind == Expr::Binary && spine.back()->children.size() == 2 &&
+               spine.back()->children[0]->kind == Expr::Binary)
+            spine.push_back(spine.back()->children[0].get());
+        for (auto node = spine.rbegin(); node != spine.rend(); ++node) {
+            Expr& current = **node;
+            const bool onSpine = node != spine.rbegin();
+            for (std::size_t i = 0; i < current.children.size(); ++i)
+                if (!(onSpine && i == 0)) resolve(current.children[i]);
+            settle(current);
+        }
+        if (spine.size() >= 2) top->chain.assign(spine.rbegin(), spine.rend());
+    }
+
+    void settle(Expr& node) {
+        if (node.kind == Expr::Variable) node.localSlot = handler_.slotFor(node.name.text);
+        node.simple = node.kind == Expr::Literal || node.kind == Expr::Variable;
+        node.firstChild = node.children.size() > 0 ? node.children[0].get() : nullptr;
+        node.secondChild = node.children.size() > 1 ? node.children[1].get() : nullptr;
+        node.pure = isPure(node);
     }
 
     static bool isPure(const Expr& node) {
         switch (node.kind) {
         case Expr::Literal:
         case Expr::Variable: return true;
-        case Expr::Unary: return node.children.size() == 1 && node.first->pure;
+        case Expr::Unary: return node.children.size() == 1 && node.firstChild->pure;
         case Expr::Binary:
-            return node.op != token::Concat && node.children.size() == 2 && node.first->pure && node.second->pure;
+            return node.op != token::Concat && node.children.size() == 2 && node.firstChild->pure &&
+                   node.secondChild->pure;
         default: return false;
         }
     }
@@ -63,13 +81,15 @@ private:
             for (const HashedName& name : statement.names)
                 statement.slots.push_back(handler_.slotFor(name.text));
             resolve(statement.expression);
-            resolve(statement.second);
-            resolve(statement.third);
+            resolve(statement.endValue);
+            resolve(statement.stepValue);
             resolve(statement.block);
             resolve(statement.elseBlock);
             for (SwitchCase& branch : statement.cases) {
                 resolve(branch.value);
                 resolve(branch.body);
+                branch.literalText = branch.value->kind == Expr::Literal && branch.value->literal.isString();
+                if (branch.literalText) branch.foldedLabel = HashedName(foldName(branch.value->literal.text));
             }
         }
     }

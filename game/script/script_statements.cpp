@@ -4,6 +4,8 @@
 
 #include "game/script/script_token.hpp"
 
+#include <array>
+
 namespace vorn {
 
 namespace {
@@ -18,6 +20,30 @@ public:
 
 private:
     std::uint32_t& depth_;
+};
+
+// A String selector folded once, with its hash, to meet folded labels.
+class FoldedText {
+public:
+    void assign(const std::string& text) {
+        size_ = text.size();
+        // Labels are Strings of at most 255 bytes; a longer text (which only a builtin
+        // could have made) matches none of them.
+        if (size_ > bytes_.size()) return;
+        for (std::size_t i = 0; i < size_; ++i) bytes_[i] = foldByte(text[i]);
+        hash_ = hashName(view());
+    }
+    // The language's String equality: same length, same bytes once A-Z are folded.
+    bool equals(const HashedName& label) const {
+        return label.text.size() == size_ && size_ <= bytes_.size() && label.hash == hash_ && label.text == view();
+    }
+
+private:
+    std::string_view view() const { return {bytes_.data(), size_}; }
+
+    std::array<char, maxScriptStringBytes> bytes_;
+    std::size_t size_ = 0;
+    std::size_t hash_ = 0;
 };
 
 // The twentieth loop of one kind nested inside nineteen others fails.
@@ -90,7 +116,7 @@ Completion ScriptVM::Impl::executeStatement(const Statement& statement, HandlerF
     case Statement::Return:
         if (!frame.valueRequested) throw ScriptError(5, "return in a procedure called for no value");
         if (!statement.expression) throw ScriptError(14, "return has no requested value");
-        evaluate(*statement.expression, frame, frame.returned);
+        evaluate(*statement.expression, frame, *frame.returned);
         return Completion::Returned;
     case Statement::Exit: return Completion::Exit;
     case Statement::Pass: return Completion::Pass;
@@ -149,15 +175,29 @@ Completion ScriptVM::Impl::executeSwitch(const Statement& statement, HandlerFram
     else
         evaluate(*statement.expression, frame, selectorCopy);
     if (selector->kind == ScriptValue::Boolean) throw ScriptError(14, "switch requires integer or string");
+    // A String selector is folded and hashed once; String literal labels were folded and
+    // hashed when the handler compiled.
+    const bool textSelector = selector->kind == ScriptValue::String;
+    FoldedText folded;
+    if (textSelector) folded.assign(selector->text);
     ScriptValue caseCopy;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const ScriptValue* value = &caseCopy;
-        if (simpleCases)
-            value = &simpleValue(*cases[i].value, frame);
-        else
-            evaluate(*cases[i].value, frame, caseCopy);
-        if (value->kind != selector->kind) throw ScriptError(14, "switch case type mismatch");
-        if (!sameValue(*value, *selector)) continue;
+        const SwitchCase& branch = cases[i];
+        bool matches;
+        if (branch.literalText) {
+            spend();
+            if (!textSelector) throw ScriptError(14, "switch case type mismatch");
+            matches = folded.equals(branch.foldedLabel);
+        } else {
+            const ScriptValue* value = &caseCopy;
+            if (simpleCases)
+                value = &simpleValue(*branch.value, frame);
+            else
+                evaluate(*branch.value, frame, caseCopy);
+            if (value->kind != selector->kind) throw ScriptError(14, "switch case type mismatch");
+            matches = sameValue(*value, *selector);
+        }
+        if (!matches) continue;
         // An empty case shares the body of the next one.
         std::size_t chosen = i;
         while (cases[chosen].body.empty() && chosen + 1 < cases.size()) ++chosen;
@@ -185,9 +225,9 @@ Completion ScriptVM::Impl::executeWhile(const Statement& statement, HandlerFrame
 Completion ScriptVM::Impl::executeFor(const Statement& statement, HandlerFrame& frame) {
     ScriptValue bound;
     const std::int32_t start = integerOf(*statement.expression, frame, bound);
-    const std::int32_t end = integerOf(*statement.second, frame, bound);
+    const std::int32_t end = integerOf(*statement.endValue, frame, bound);
     std::int32_t step = 1;
-    if (statement.third) step = integerOf(*statement.third, frame, bound);
+    if (statement.stepValue) step = integerOf(*statement.stepValue, frame, bound);
     writeLocalInteger(statement.localSlot, start, frame);
     if ((step > 0 && start > end) || (step < 0 && start < end)) return Completion::Normal;
     if (forDepth + 1 >= loopNestingLimit) throw ScriptError(3, "for nesting limit");

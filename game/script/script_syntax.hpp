@@ -34,6 +34,13 @@ inline constexpr std::int32_t noLocalSlot = -1;
 struct Expr {
     enum Kind : std::int32_t { Literal = 0, Variable = 1, Me = 2, Target = 3, Unary = 4, Binary = 5, Call = 6 };
 
+    Expr() = default;
+    // Frees the subtree without one nested call per level: a left chain of operators may
+    // be thousands of nodes deep.
+    ~Expr();
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
+
     std::int32_t kind = Literal;
     ScriptValue literal;
     HashedName name;            // folded variable or handler name; empty for command calls
@@ -42,16 +49,24 @@ struct Expr {
 
     std::int32_t localSlot = noLocalSlot; // variable reads
     GlobalCache global;                   // variable reads
-    std::uint32_t height = 1;             // longest path to a leaf, bounded by the compiler
+    // How deep the interpreter recurses to evaluate the node, bounded by the compiler. A
+    // left chain (`a & b & c`) is evaluated in one loop, so it counts as one level above
+    // its deepest operand, however long it is.
+    std::uint32_t height = 1;
     // Set when compiling ends: the first two children without the shared-pointer hop, and
     // whether the node is a literal or a variable read, whose value can be used in place.
-    const Expr* first = nullptr;
-    const Expr* second = nullptr;
+    const Expr* firstChild = nullptr;
+    const Expr* secondChild = nullptr;
     bool simple = false;
     // The node and everything under it are literals, variable reads and operators other
     // than concatenation: nothing in it can run a handler or change a variable, so it is
     // evaluated without building intermediate values (see evaluatePure).
     bool pure = false;
+    // On the top binary node of a left chain of two or more operators, the chain's binary
+    // nodes from the innermost (whose first child is the chain's first operand) out to this
+    // one; empty on every other node. The interpreter evaluates such a node by walking
+    // this list instead of recursing down the chain.
+    std::vector<const Expr*> chain;
     // The handler of the same program that a call by name reaches, once it compiled.
     mutable const CompiledHandler* callee = nullptr;
 };
@@ -71,8 +86,8 @@ struct Statement {
     HashedName name;                 // assignment or loop variable
     std::vector<HashedName> names;   // declared names
     ExprPtr expression;              // value, call, condition, selector, start, returned value
-    ExprPtr second;                  // for end
-    ExprPtr third;                   // for step (absent when not given)
+    ExprPtr endValue;                // for end
+    ExprPtr stepValue;               // for step (absent when not given)
     std::vector<Statement> block;    // then block, loop body
     std::vector<Statement> elseBlock;
     std::vector<SwitchCase> cases;
@@ -85,6 +100,11 @@ struct Statement {
 struct SwitchCase {
     ExprPtr value;
     std::vector<Statement> body;
+    // For a String literal label, its text folded with its hash: a String selector is
+    // folded and hashed once per switch, and a label is compared byte by byte only when
+    // its length and hash match (to rule out a hash collision).
+    bool literalText = false;
+    HashedName foldedLabel;
 };
 
 struct CompiledHandler {

@@ -6,74 +6,37 @@
 
 namespace vorn {
 
-
-ScriptResult ScriptVM::Impl::invoke(const ScriptProgram& program, const CompiledHandler& handler,
-                                    std::string_view name, ScriptValue* args, std::size_t argumentCount,
-                                    std::string_view me, std::string_view target, bool valueRequested,
-                                    bool fromHandler) {
-    if (activeDepth >= callDepthLimit) throw ScriptError(44, "native script call-depth limit");
+Completion ScriptVM::Impl::invoke(const ScriptProgram& program, const CompiledHandler& handler,
+                                  std::string_view name, ScriptValue* args, std::size_t argumentCount,
+                                  std::string_view me, std::string_view target, bool valueRequested,
+                                  bool fromHandler, ScriptValue& out) {
+    if (activeDepth >= ScriptVM::callDepthLimit) throwCallDepthLimit();
     const std::size_t parameterCount = handler.parameters.size();
     if (argumentCount > parameterCount) throw ScriptError(2, "handler argument count mismatch");
     if (argumentCount < parameterCount)
         throw ScriptError(argumentCount == 0 ? 14 : 28, "handler argument count mismatch");
 
     const LocalsReservation reservation(locals, handler.slotNames.size());
-    const std::size_t base = reservation.base();
+    HandlerFrame frame;
+    frame.base = reservation.base();
     for (std::size_t i = 0; i < parameterCount; ++i) {
-        LocalSlot& slot = locals.slots[base + static_cast<std::size_t>(handler.parameterSlots[i])];
+        LocalSlot& slot = locals.slots[frame.base + static_cast<std::size_t>(handler.parameterSlots[i])];
         moveValue(slot.value, args[i]);
         slot.present = true;
     }
-    return runFrame(program, handler, name, base, me, target, valueRequested, fromHandler);
-}
-
-namespace {
-
-// Machine stack the handler activations of one top-level call may take. The compiler
-// bounds what one activation can use, but sixty-four activations of hostile, deeply
-// nested handlers would still overflow a one-megabyte thread stack; such a call fails
-// like any call that nests too deep. Ordinary scripts use a small fraction of this.
-constexpr std::uintptr_t handlerStackAllowance = 384 * 1024;
-
-std::uintptr_t stackPosition() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
-
-} // namespace
-
-ScriptResult ScriptVM::Impl::runFrame(const ScriptProgram& program, const CompiledHandler& handler,
-                                      std::string_view name, std::size_t base, std::string_view me,
-                                      std::string_view target, bool valueRequested, bool fromHandler) {
-    const std::uintptr_t here = stackPosition();
-    const std::uintptr_t used = here < stackBase ? stackBase - here : here - stackBase;
-    if (activeDepth >= callDepthLimit || used > handlerStackAllowance)
-        throw ScriptError(44, "native script call-depth limit");
-    HandlerFrame frame;
     frame.program = &program;
     frame.handler = &handler;
-    frame.base = base;
     frame.me = me;
     frame.target = target;
     frame.handlerName = name;
     frame.valueRequested = valueRequested;
-
-    ++activeDepth;
-    Completion completion;
-    try {
-        completion = execute(handler.body, frame);
-    } catch (...) {
-        --activeDepth;
-        throw;
-    }
-    --activeDepth;
-    if (valueRequested && completion != Completion::Returned && (fromHandler || completion != Completion::Pass))
-        throw ScriptError(6, "handler did not return a requested value");
-
-    ScriptResult result;
-    result.handled = true;
-    result.passed = completion == Completion::Pass;
-    result.returnedValue = completion == Completion::Returned;
-    if (result.returnedValue) moveValue(result.value, frame.returned);
-    return result;
+    frame.returned = &out;
+    return runBody(frame, fromHandler);
 }
+
+void ScriptVM::Impl::throwCallDepthLimit() { throw ScriptError(44, "native script call-depth limit"); }
+
+void ScriptVM::Impl::throwNoRequestedValue() { throw ScriptError(6, "handler did not return a requested value"); }
 
 ScriptValue* ScriptVM::Impl::findVariable(std::string_view folded, HandlerFrame& frame) {
     const std::int32_t slot = frame.handler->slotFor(folded);
@@ -115,15 +78,19 @@ ScriptResult ScriptVM::call(const ScriptProgram& program, std::string_view name,
     Impl& vm = *impl_;
     if (vm.activeDepth == 0) {
         vm.remainingBudget = instructionBudget;
-        vm.callDepthLimit = callDepthLimit;
         vm.forDepth = 0;
         vm.whileDepth = 0;
-        vm.stackBase = stackPosition();
     }
     const std::string folded = foldName(name);
     const CompiledHandler* handler = program.compiledHandler(folded);
     if (handler == nullptr) return missingHandlerResult();
-    return vm.invoke(program, *handler, folded, args.data(), args.size(), me, target, wantValue, false);
+    ScriptResult result;
+    const Completion completion =
+        vm.invoke(program, *handler, folded, args.data(), args.size(), me, target, wantValue, false, result.value);
+    result.handled = true;
+    result.passed = completion == Completion::Pass;
+    result.returnedValue = completion == Completion::Returned;
+    return result;
 }
 
 ScriptValue ScriptVM::global(std::string_view name) const {

@@ -7,7 +7,8 @@
 // the engine. Builtins and the router may call back into `call` while a call runs; such
 // nested calls share the running budget.
 //
-// Not synchronised: one thread at a time runs scripts.
+// Not synchronised: one thread at a time runs scripts. Script work belongs on a script
+// thread (script_thread.hpp), whose stack holds the deepest script the limits allow.
 
 #include "game/script/script_call.hpp"
 #include "game/script/script_names.hpp"
@@ -24,9 +25,11 @@ class ScriptVM {
 public:
     ScriptVM();
 
-    // Work units one top-level call may spend, and the most handler activations at once.
+    // Work units one top-level call may spend.
     std::int64_t instructionBudget = 1000000;
-    std::uint64_t callDepthLimit = 64;
+    // The most handler activations at once. Fixed: the script thread's stack is sized for
+    // this depth (script_thread.hpp).
+    static constexpr std::uint64_t callDepthLimit = 64;
 
     // ScriptError 1 "duplicate builtin binding" when the opcode already has one.
     void bindBuiltin(std::uint16_t opcode, ScriptBuiltin builtin);

@@ -76,7 +76,8 @@ struct LocalSlot {
 };
 
 // One handler activation. Its locals live in ScriptVM::Impl::locals from `base` on, one
-// slot per name the handler can hold as a local.
+// slot per name the handler can hold as a local. A return statement writes its value
+// straight to `returned`, the caller's destination for the call's value.
 struct HandlerFrame {
     const ScriptProgram* program = nullptr;
     const CompiledHandler* handler = nullptr;
@@ -85,8 +86,16 @@ struct HandlerFrame {
     std::string_view target;
     std::string_view handlerName;
     bool valueRequested = false;
-    ScriptValue returned;
+    ScriptValue* returned = nullptr;
 };
+
+// Hot paths are inlined into their few callers so that one script call costs as few
+// machine frames as possible.
+#if defined(__GNUC__)
+#define VORN_SCRIPT_INLINE [[gnu::always_inline]] inline
+#else
+#define VORN_SCRIPT_INLINE inline
+#endif
 
 // The locals of all running handler activations, one stack reused across calls: slots
 // above `top` keep their storage for the next frame, so a call allocates and frees
@@ -128,13 +137,9 @@ struct ScriptVM::Impl {
     std::unordered_map<std::uint16_t, std::shared_ptr<const ScriptBuiltin>> builtins;
     std::optional<ScriptRouter> router;
     std::int64_t remainingBudget = 0;
-    std::uint64_t callDepthLimit = 64;
     std::uint64_t activeDepth = 0;
     std::uint32_t forDepth = 0;
     std::uint32_t whileDepth = 0;
-    // Where the top-level call's frame sits on the machine stack, so a handler activation
-    // can tell how much stack the calls under it have taken.
-    std::uintptr_t stackBase = 0;
 
     // Stacks reused across calls so that handler calls allocate nothing once warm.
     LocalStack locals;
@@ -144,19 +149,51 @@ struct ScriptVM::Impl {
         if (remainingBudget <= 0) throwBudgetExhausted();
         --remainingBudget;
     }
+    // `units` work units at once, ending exactly as that many spend() calls in a row would.
+    void spend(std::size_t units) {
+        const auto wanted = static_cast<std::int64_t>(units);
+        if (remainingBudget < wanted) {
+            remainingBudget = 0;
+            throwBudgetExhausted();
+        }
+        remainingBudget -= wanted;
+    }
 
-    ScriptResult invoke(const ScriptProgram& program, const CompiledHandler& handler,
-                        std::string_view name, ScriptValue* args, std::size_t argumentCount,
-                        std::string_view me, std::string_view target, bool valueRequested,
-                        bool fromHandler);
-    // Runs a handler whose frame (locals from `base`, parameters filled) is ready.
-    ScriptResult runFrame(const ScriptProgram& program, const CompiledHandler& handler, std::string_view name,
-                          std::size_t base, std::string_view me, std::string_view target, bool valueRequested,
-                          bool fromHandler);
+    // Runs a handler for a caller that already evaluated the arguments: the call-depth
+    // check, the argument count, the frame, the body. The call's value goes to `out` when
+    // the handler returned one; `out` is left alone otherwise.
+    Completion invoke(const ScriptProgram& program, const CompiledHandler& handler, std::string_view name,
+                      ScriptValue* args, std::size_t argumentCount, std::string_view me, std::string_view target,
+                      bool valueRequested, bool fromHandler, ScriptValue& out);
 
-    // Inline so that a handler call costs as few machine frames as possible: deep script
-    // recursion is bounded by the depth of the machine's return prediction as much as by
-    // the work done per frame.
+    // Runs the body of a frame that is ready and checks the way it ended against what the
+    // caller wants.
+    VORN_SCRIPT_INLINE Completion runBody(HandlerFrame& frame, bool fromHandler) {
+        if (activeDepth >= ScriptVM::callDepthLimit) throwCallDepthLimit();
+        ++activeDepth;
+        const ActivationCount counted(activeDepth);
+        const Completion completion = execute(frame.handler->body, frame);
+        if (frame.valueRequested && completion != Completion::Returned &&
+            (fromHandler || completion != Completion::Pass))
+            throwNoRequestedValue();
+        return completion;
+    }
+
+    // Gives back one activation however the body ends.
+    class ActivationCount {
+    public:
+        explicit ActivationCount(std::uint64_t& depth) : depth_(depth) {}
+        ~ActivationCount() { --depth_; }
+        ActivationCount(const ActivationCount&) = delete;
+        ActivationCount& operator=(const ActivationCount&) = delete;
+
+    private:
+        std::uint64_t& depth_;
+    };
+
+    [[noreturn]] static void throwCallDepthLimit();
+    [[noreturn]] static void throwNoRequestedValue();
+
     Completion execute(const std::vector<Statement>& statements, HandlerFrame& frame) {
         for (const Statement& statement : statements) {
             const Completion completion = executeStatement(statement, frame);
@@ -183,6 +220,7 @@ struct ScriptVM::Impl {
     }
     // A pure node: the same work units, order and errors as evaluate().
     PureValue evaluatePure(const Expr& node, HandlerFrame& frame);
+    PureValue evaluatePureChain(const Expr& top, HandlerFrame& frame);
     // evaluatePure() with literals and variables read without the call.
     PureValue pureOperand(const Expr& node, HandlerFrame& frame) {
         if (!node.simple) return evaluatePure(node, frame);
@@ -192,12 +230,57 @@ struct ScriptVM::Impl {
         return {value.kind, value.number, &value};
     }
     void evaluateCompound(const Expr& node, HandlerFrame& frame, ScriptValue& out);
-    void evaluateCall(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out) {
+    // A unary or binary node that is not pure; a binary node is evaluated as a chain of
+    // one or more operators.
+    void evaluateOperators(const Expr& node, HandlerFrame& frame, ScriptValue& out);
+    // An operand of an operator: calls by name run here without a nested evaluation frame.
+    VORN_SCRIPT_INLINE void evaluateOperatorOperand(const Expr& node, HandlerFrame& frame, ScriptValue& out) {
+        if (node.simple) {
+            copyValue(out, simpleValue(node, frame));
+        } else if (node.kind == Expr::Call) {
+            spend();
+            evaluateCall(node, frame, true, out);
+        } else {
+            evaluate(node, frame, out);
+        }
+    }
+
+    // A call node after its node unit, if it has one: the call unit, then the call.
+    VORN_SCRIPT_INLINE void evaluateCall(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out) {
         spend();
-        if (node.op == 0)
+        const CompiledHandler* callee = node.callee;
+        if (callee != nullptr && callee->parameters.size() == node.children.size())
+            callKnownHandler(node, *callee, frame, valueContext, out);
+        else if (node.op == 0)
             callHandlerByName(node, frame, valueContext, out);
         else
             callEngine(node, frame, valueContext, out);
+    }
+    // A call by name to a handler of the same program that compiled before and takes
+    // exactly these arguments: they are evaluated straight into its frame and its body
+    // runs here. Nothing observable differs from callHandlerByName: the callee cannot
+    // fail to compile any more, and the depth check still follows the arguments.
+    VORN_SCRIPT_INLINE void callKnownHandler(const Expr& node, const CompiledHandler& callee, HandlerFrame& caller,
+                                             bool valueContext, ScriptValue& out) {
+        const LocalsReservation reservation(locals, callee.slotNames.size());
+        HandlerFrame frame;
+        frame.base = reservation.base();
+        ScriptValue value;
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+            // Evaluated aside: a nested call may grow the locals while the value is made.
+            evaluateOperand(*node.children[i], caller, value);
+            LocalSlot& slot = locals.slots[frame.base + static_cast<std::size_t>(callee.parameterSlots[i])];
+            moveValue(slot.value, value);
+            slot.present = true;
+        }
+        frame.program = caller.program;
+        frame.handler = &callee;
+        frame.me = caller.me;
+        frame.target = caller.target;
+        frame.handlerName = node.name.text;
+        frame.valueRequested = valueContext;
+        frame.returned = &out;
+        runBody(frame, true);
     }
     // Message forms and commands.
     void callEngine(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out);

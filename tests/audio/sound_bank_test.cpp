@@ -1,20 +1,22 @@
 #include "game/audio/sound_bank_list.hpp"
 #include "game/audio/theme_builder.hpp"
+#include "tests/support/failure_message.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tools/authoring/sound_bank_writer.hpp"
 #include "tools/authoring/sound_writer.hpp"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <string>
 
 namespace vorn {
 namespace {
 
 using authoring::BankSound;
-using authoring::SoundBankSpec;
+using authoring::SoundBankDesign;
 using Samples = std::vector<std::int16_t>;
 using testing::TempFolder;
+using testing::failureOf;
 
 BankSound sound(const std::string& identifier, const Samples& samples, std::uint32_t rate = 11025) {
     return {identifier, authoring::writeSound(samples, rate, 2)};
@@ -23,8 +25,8 @@ BankSound sound(const std::string& identifier, const Samples& samples, std::uint
 // Codec 2 keeps multiples of 32 near the running value exactly.
 const Samples ramp = {0, 96, 192};
 
-SoundBankSpec exampleBank() {
-    SoundBankSpec bank;
+SoundBankDesign exampleBank() {
+    SoundBankDesign bank;
     bank.name = "Harbour";
     bank.plain = {sound("Gull", ramp), sound("bell", {320})};
     bank.loops = {sound("wave1", ramp, 11025), sound("wave2", {64, 64}, 22050), sound("wave3", {32})};
@@ -32,21 +34,16 @@ SoundBankSpec exampleBank() {
     return bank;
 }
 
-std::shared_ptr<SoundBank> openBank(const TempFolder& folder, const std::string& leaf, const SoundBankSpec& bank,
+std::shared_ptr<SoundBank> openBank(const TempFolder& folder, const std::string& leaf, const SoundBankDesign& bank,
                                     SoundBankList& list) {
     testing::writeFile(folder / leaf, authoring::writeSoundBank(bank));
     return list.openSoundBank(folder / leaf);
 }
 
-std::string openError(const SoundBankSpec& bank) {
+std::string openError(const SoundBankDesign& bank) {
     TempFolder folder;
     SoundBankList list;
-    try {
-        openBank(folder, "bank.res", bank, list);
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "opened";
+    return failureOf([&] { openBank(folder, "bank.res", bank, list); });
 }
 
 TEST(SoundBank, ParsesHeaderRecordsAndPlaylist) {
@@ -63,43 +60,40 @@ TEST(SoundBank, ParsesHeaderRecordsAndPlaylist) {
     EXPECT_FALSE(bank->indexOf("gul"));
     EXPECT_EQ(bank->identifierAt(2), "bell");
     EXPECT_EQ(bank->decode(1).samples, ramp);
-    EXPECT_THROW(bank->decode(6), std::runtime_error);
-    try {
-        bank->identifierAt(0);
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "sound record outside bank");
-    }
+    EXPECT_EQ(failureOf([&] { bank->decode(6); }), "sound index outside bank");
+    EXPECT_EQ(failureOf([&] { bank->decode(0); }), "sound index outside bank");
+    EXPECT_EQ(failureOf([&] { bank->identifierAt(0); }), "sound record outside bank");
+    EXPECT_EQ(failureOf([&] { bank->identifierAt(6); }), "sound record outside bank");
 }
 
 TEST(SoundBank, HeaderErrors) {
     struct Case {
         const char* name;
-        SoundBankSpec bank;
+        SoundBankDesign bank;
         const char* message;
     };
     std::vector<Case> cases;
     auto add = [&](const char* name, auto change, const char* message) {
-        SoundBankSpec bank = exampleBank();
+        SoundBankDesign bank = exampleBank();
         change(bank);
         cases.push_back({name, bank, message});
     };
-    add("version 2", [](SoundBankSpec& s) { s.version = 2; }, "unsupported sound bank version");
-    add("one container too few", [](SoundBankSpec& s) { s.loopCount = 4; }, "sound bank split does not account for containers");
-    add("negative count", [](SoundBankSpec& s) { s.plainCount = -1; }, "sound bank split does not account for containers");
-    add("playlist of 65", [](SoundBankSpec& s) { s.playlist.assign(65, 1); }, "sound bank playlist exceeds header");
-    add("playlist of 64", [](SoundBankSpec& s) { s.playlist.assign(64, 1); }, "opened");
-    add("empty identifier", [](SoundBankSpec& s) { s.loops[1].identifier.clear(); }, "empty sound identifier");
-    add("empty bank name", [](SoundBankSpec& s) { s.name.clear(); }, "opened");
+    add("version 2", [](SoundBankDesign& s) { s.version = 2; }, "unsupported sound bank version");
+    add("one container too few", [](SoundBankDesign& s) { s.loopCount = 4; }, "sound bank split does not account for containers");
+    add("negative count", [](SoundBankDesign& s) { s.plainCount = -1; }, "sound bank split does not account for containers");
+    add("playlist of 65", [](SoundBankDesign& s) { s.playlist.assign(65, 1); }, "sound bank playlist exceeds header");
+    add("playlist of 64", [](SoundBankDesign& s) { s.playlist.assign(64, 1); }, "no error");
+    add("empty identifier", [](SoundBankDesign& s) { s.loops[1].identifier.clear(); }, "empty sound identifier");
+    add("empty bank name", [](SoundBankDesign& s) { s.name.clear(); }, "no error");
     for (const Case& c : cases) EXPECT_EQ(openError(c.bank), c.message) << c.name;
 }
 
 TEST(SoundBankList, LookupRules) {
     TempFolder folder;
     SoundBankList list;
-    SoundBankSpec first = exampleBank();
+    SoundBankDesign first = exampleBank();
     first.name = "later.res"; // a header name equal to the second bank's file name
-    SoundBankSpec second = exampleBank();
+    SoundBankDesign second = exampleBank();
     second.name = "Second";
     second.playlist.clear();
     const auto a = openBank(folder, "first.res", first, list);
@@ -135,14 +129,12 @@ TEST(Theme, ResamplesToTheHighestRate) {
 
 TEST(Theme, BudgetAndChunkChecks) {
     EXPECT_EQ(planTheme({{50000000, 4000}, {50000000, 4000}}, 4000), (std::vector<std::uint64_t>{50000000, 50000000}));
-    EXPECT_THROW(planTheme({{50000000, 4000}, {50000001, 4000}}, 4000), std::runtime_error);
-    EXPECT_THROW(planTheme({{2083334, 4000}}, 192000), std::runtime_error); // 100,000,032 alone
-    try {
-        planTheme({{1, 4000}, {0, 4000}}, 4000);
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "invalid theme chunk");
-    }
+    EXPECT_EQ(failureOf([] { planTheme({{50000000, 4000}, {50000001, 4000}}, 4000); }),
+              "theme playlist exceeds native sample budget");
+    EXPECT_EQ(failureOf([] { planTheme({{2083334, 4000}}, 192000); }), // 100,000,032 alone
+              "theme playlist exceeds native sample budget");
+    EXPECT_EQ(failureOf([] { planTheme({{1, 4000}, {0, 4000}}, 4000); }), "invalid theme chunk");
+    EXPECT_EQ(failureOf([] { planTheme({{1, 0}}, 4000); }), "invalid theme chunk");
     EXPECT_EQ(themeChunkLength(3, 11025, 22050), 6u);
     EXPECT_EQ(themeChunkLength(2, 3, 4), 3u);
 }
@@ -155,41 +147,45 @@ TEST(Theme, BuiltFromTheBankPlaylist) {
     EXPECT_EQ(theme.rate, 22050u);
     EXPECT_EQ(theme.samples, (Samples{0, 48, 96, 144, 192, 192, 64, 64}));
 
-    SoundBankSpec silent = exampleBank();
+    SoundBankDesign silent = exampleBank();
     silent.playlist = {0, 9};
     const auto empty = openBank(folder, "silent.res", silent, list);
-    try {
-        empty->buildTheme();
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "sound bank has no theme playlist");
-    }
+    EXPECT_EQ(failureOf([&] { empty->buildTheme(); }), "sound bank has no theme playlist");
 }
 
-// Two chunks of 0x4000000 samples pass the 100,000,000-sample budget before resampling.
-TEST(Theme, OverBudgetPlaylistStillReportsABrokenLaterChunk) {
-    std::vector<std::uint8_t> repeats(1 + 0x4000000 / 64, 0xFF);
-    repeats[0] = 64;
-    const auto huge = authoring::writeSoundRecord({0x10000, 1, 8000, 0x4000000, 48}, repeats);
-    SoundBankSpec bank;
-    bank.name = "Big";
-    bank.loops = {{"a", huge}, {"b", huge}, {"c", {1, 2, 3}}};
-    bank.playlist = {1, 2};
+// The budget rules with a budget of 100 samples: the lengths after resampling count, exactly
+// the budget is accepted, and once the decoded chunks alone pass it the rest of the playlist
+// is still decoded (so a broken later chunk is what gets reported) but no longer kept.
+TEST(Theme, SampleBudgetRules) {
+    const Samples sixty(60, 32), forty(40, 32), twenty(20, 32);
+    SoundBankDesign design;
+    design.name = "Budget";
+    design.loops = {sound("sixty", sixty), sound("forty", forty), sound("twenty", twenty, 22050),
+                    {"broken", {1, 2, 3}}};
     TempFolder folder;
     SoundBankList list;
-    try {
-        openBank(folder, "big.res", bank, list)->buildTheme();
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "theme playlist exceeds native sample budget");
-    }
-    bank.playlist = {1, 2, 3};
-    try {
-        openBank(folder, "big2.res", bank, list)->buildTheme();
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "byte range outside resource");
-    }
+    const auto themeError = [&](const std::vector<std::int16_t>& playlist, std::uint64_t budget) {
+        design.playlist = playlist;
+        const auto bank = openBank(folder, "budget" + std::to_string(list.banks().size()) + ".res", design, list);
+        return failureOf([&] { bank->buildTheme(budget); });
+    };
+    EXPECT_EQ(themeError({1, 2}, 100), "no error");  // 60 + 40: exactly the budget
+    EXPECT_EQ(themeError({1, 2}, 99), "theme playlist exceeds native sample budget");
+    EXPECT_EQ(themeError({1, 2, 3}, 99), "theme playlist exceeds native sample budget");
+    // 60 + 40 decoded already pass 99; a broken chunk after them still reports itself.
+    EXPECT_EQ(themeError({1, 2, 4}, 99), "byte range outside resource");
+    EXPECT_EQ(themeError({4, 1}, 1000), "byte range outside resource");
+    // 60 + 20 decoded fit 100, but at the theme rate of 22050 the first chunk becomes 120.
+    EXPECT_EQ(themeError({1, 3}, 100), "theme playlist exceeds native sample budget");
+    EXPECT_EQ(themeError({1, 3}, 140), "no error");
+    EXPECT_EQ(themeError({1, 3}, 139), "theme playlist exceeds native sample budget");
+
+    design.playlist = {1, 2};
+    const SoundClip theme = openBank(folder, "fits.res", design, list)->buildTheme(100);
+    EXPECT_EQ(theme.samples.size(), 100u);
+    EXPECT_EQ(joinThemeChunks({{8000, {1, 2}}, {8000, {3}}}, 3).samples, (Samples{1, 2, 3}));
+    EXPECT_EQ(failureOf([] { joinThemeChunks({{8000, {1, 2}}, {8000, {3}}}, 2); }),
+              "theme playlist exceeds native sample budget");
 }
 
 } // namespace

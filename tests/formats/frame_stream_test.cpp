@@ -284,6 +284,24 @@ TEST(FrameDecode, LastRowCannotLookPastTheBuffer) {
               "frame copy outside output");
 }
 
+// A record that claims a 4096 × 4096 picture and fails within its first rows grows the
+// planes only as far as those rows reach, and leaves the buffer describing its last frame.
+TEST(FrameDecode, AFailingRecordCostsWhatItReadNotWhatItClaimed) {
+    FrameBuffer frame;
+    decodeFrame(frame, viewOf(with(frameHeader(2, 3), {0x04, 1, 2, 3, 0x28})));
+    const Bytes claims = with(frameHeader(4096, 4096), {0x28, 0x28, 0x00});
+    EXPECT_EQ(failureOf([&] { decodeFrame(frame, viewOf(claims)); }), "unsupported frame row mode");
+    EXPECT_LE(frame.pixels.size(), 8u * 4096u); // three rows and the four after them at most
+    EXPECT_LT(frame.depth.size(), 4096u);
+    EXPECT_EQ(frame.width, 3);
+    EXPECT_EQ(frame.height, 2);
+    EXPECT_EQ(Bytes(frame.pixels.begin(), frame.pixels.begin() + 3), (Bytes{1, 2, 3}));
+
+    // A fresh buffer whose first row copies four rows ahead reads zeros the plane grew to.
+    EXPECT_EQ(decodePixels(with(frameHeader(5, 2), {18 << 2, 0x04, 7, 8, 0x28, 0x28, 0x28})),
+              (Bytes{0, 0, 7, 8, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(FrameDecode, DepthRunsFillThePlaneAcrossRows) {
     // 4 × 2 frame: depth row 0 holds runs of 3 and 5, row 1 none.
     const Bytes record = with(frameHeader(2, 4), {0x04, 1, 2, 3, 4, 0x28, 0x04, 0x00, 0x09, 0x00,

@@ -16,13 +16,13 @@ using namespace authoring;
 using Bytes = std::vector<std::uint8_t>;
 
 // One segment, 16 × 8, two frames; attachments: 1 picture, 2 sound, 3 sound.
-MovieSegmentSpec baseSegment() {
-    MovieSegmentSpec s;
+MovieSegmentDesign baseSegment() {
+    MovieSegmentDesign s;
     s.palette[0] = {1, 2, 3};
     s.palette[7] = {100, 200, 300};
     s.palette[255] = {4, 5, 6};
     s.attachments = {moviePictureStub(8, 16), writeSound({0, 32}, 8000, 2), writeSound({0}, 8000, 1)};
-    MovieFrameSpec first;
+    MovieFrameDesign first;
     first.duration = 10;
     first.sound = -2;
     first.update = {0, 0, 8, 16};
@@ -33,7 +33,7 @@ MovieSegmentSpec baseSegment() {
         {4, {3, 3, 7, 7}, -2, 5, "help.mov"},
         {5, {4, 4, 8, 8}, 0, 0, ""},
     };
-    MovieFrameSpec second;
+    MovieFrameDesign second;
     second.action = 3;
     second.chainTarget = "next.mov";
     second.flags = 0x0A;
@@ -41,12 +41,12 @@ MovieSegmentSpec baseSegment() {
     return s;
 }
 
-Movie parse(const std::vector<MovieSegmentSpec>& segments) {
+Movie parse(const std::vector<MovieSegmentDesign>& segments) {
     const Bytes file = writeMovie(segments);
     return parseMovie(parseContainer({file.data(), file.size()}));
 }
 
-std::string parseError(const std::vector<MovieSegmentSpec>& segments) {
+std::string parseError(const std::vector<MovieSegmentDesign>& segments) {
     try {
         parse(segments);
     } catch (const std::runtime_error& error) {
@@ -56,7 +56,7 @@ std::string parseError(const std::vector<MovieSegmentSpec>& segments) {
 }
 
 TEST(MovieFile, ReadsSegmentsFramesAndHotspots) {
-    MovieSegmentSpec second = baseSegment();
+    MovieSegmentDesign second = baseSegment();
     second.rate = 5;
     second.marker1 = 1;
     second.bedCount = 2;
@@ -101,13 +101,13 @@ TEST(MovieFile, ReadsSegmentsFramesAndHotspots) {
 }
 
 TEST(MovieFile, ValidationMessages) {
-    using Change = std::function<void(MovieSegmentSpec&)>;
+    using Change = std::function<void(MovieSegmentDesign&)>;
     struct Case {
         const char* name;
         Change change;
         const char* message;
     };
-    auto frame0 = [](MovieSegmentSpec& s) -> MovieFrameSpec& { return s.frames[0]; };
+    auto frame0 = [](MovieSegmentDesign& s) -> MovieFrameDesign& { return s.frames[0]; };
     const Case cases[] = {
         {"next 0 ends the chain", [](auto& s) { s.nextSegment = 0; }, "loaded"},
         {"version", [](auto& s) { s.version = 2; }, "unsupported movie header version"},
@@ -144,23 +144,45 @@ TEST(MovieFile, ValidationMessages) {
         {"next -1", [](auto& s) { s.nextSegment = -1; }, "negative next movie segment"},
     };
     for (const Case& c : cases) {
-        MovieSegmentSpec segment = baseSegment();
+        MovieSegmentDesign segment = baseSegment();
         c.change(segment);
         EXPECT_EQ(parseError({segment}), c.message) << c.name;
     }
 }
 
-TEST(MovieFile, ChainsAndWidthsAndBedLoop) {
-    MovieSegmentSpec looping = baseSegment();
-    looping.nextSegment = 4; // the second segment, which links back to the first
-    MovieSegmentSpec back = baseSegment();
-    back.nextSegment = 0 + 4; // itself
-    EXPECT_EQ(parseError({looping, back}), "cyclic movie segment chain");
-    back.nextSegment = 0;
-    EXPECT_EQ(parse({looping, back}).segments.size(), 2u);
+// Segment headers of three base segments lie at containers 0, 4 and 8. A chain that comes
+// back to a segment it has read fails instead of playing forever; a link of 0 always ends the
+// chain, so no chain can come back to the first segment.
+TEST(MovieFile, SegmentCycles) {
+    struct Case {
+        const char* name;
+        std::vector<std::int16_t> links;   // next-segment field of each segment
+        const char* message;
+        std::vector<std::uint64_t> headers; // the loaded chain, when it loads
+    };
+    const Case cases[] = {
+        {"straight chain", {4, 8, 0}, "loaded", {0, 4, 8}},
+        {"out of storage order", {8, 0, 4}, "loaded", {0, 8, 4}},
+        {"0 from the second ends the chain, not a way back to the first", {4, 0, 4}, "loaded", {0, 4}},
+        {"second links to itself", {4, 4, 0}, "cyclic movie segment chain", {}},
+        {"third links back to the second", {4, 8, 4}, "cyclic movie segment chain", {}},
+        {"second links back to the third, read before it", {8, 8, 4}, "cyclic movie segment chain", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<MovieSegmentDesign> segments(3, baseSegment());
+        for (std::size_t i = 0; i < 3; ++i) segments[i].nextSegment = c.links[i];
+        EXPECT_EQ(parseError(segments), c.message) << c.name;
+        if (c.headers.empty()) continue;
+        std::vector<std::uint64_t> headers;
+        for (const MovieSegment& segment : parse(segments).segments) headers.push_back(segment.header);
+        EXPECT_EQ(headers, c.headers) << c.name;
+    }
+}
+
+TEST(MovieFile, WidthsAndBedLoop) {
 
     for (int rowWidth = 636; rowWidth <= 641; ++rowWidth) {
-        MovieSegmentSpec wide = baseSegment();
+        MovieSegmentDesign wide = baseSegment();
         wide.width = 637;
         wide.attachments[0] = moviePictureStub(8, static_cast<std::uint16_t>(rowWidth));
         const bool accepted = rowWidth >= 637 && rowWidth <= 640;
@@ -168,7 +190,7 @@ TEST(MovieFile, ChainsAndWidthsAndBedLoop) {
     }
 
     for (std::int32_t loopStart : {-1, 3}) {
-        MovieSegmentSpec bed = baseSegment();
+        MovieSegmentDesign bed = baseSegment();
         bed.bedCount = 2;
         bed.bedPlaylist = {1, 2, 2};
         bed.bedLoopStart = loopStart;
@@ -186,12 +208,12 @@ TEST(MovieFile, FrameWriterPicturesDecodeInPlayOrder) {
             picture.pixels[i] = static_cast<std::uint8_t>(i % 13 < 5 ? 7 : (i + static_cast<std::size_t>(j)) % 256);
         pictures.push_back(picture);
     }
-    MovieSegmentSpec segment;
+    MovieSegmentDesign segment;
     segment.width = 13;
     segment.height = 6;
     for (auto& record : encodeFrameSequence(pictures)) segment.attachments.push_back(std::move(record));
     for (std::int16_t j = 1; j <= 3; ++j) {
-        MovieFrameSpec frame;
+        MovieFrameDesign frame;
         frame.picture = j;
         segment.frames.push_back(frame);
     }

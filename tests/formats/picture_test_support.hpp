@@ -1,13 +1,11 @@
 #pragma once
 // Shared helpers for the picture-format tests: byte vectors, the message a failing call
-// raises, and a small deterministic random source.
+// raises (failure_message.hpp), and a small deterministic random source.
 
 #include "game/formats/resource_bytes.hpp"
+#include "tests/support/failure_message.hpp"
 
 #include <cstdint>
-#include <functional>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace vorn::testing {
@@ -15,16 +13,6 @@ namespace vorn::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 inline ResourceBytes viewOf(const Bytes& bytes) { return {bytes.data(), bytes.size()}; }
-
-// The message of the std::runtime_error that call throws, or "no error".
-inline std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 // xorshift64*: the same pictures on every machine.
 class TestRandom {

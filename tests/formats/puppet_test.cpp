@@ -1,5 +1,6 @@
 #include "game/formats/puppet.hpp"
 #include "game/script/script_program.hpp"
+#include "tests/support/failure_message.hpp"
 #include "tools/authoring/script_assembler.hpp"
 #include "tools/authoring/puppet_writer.hpp"
 #include "tools/authoring/sound_writer.hpp"
@@ -14,6 +15,7 @@ namespace {
 
 using namespace authoring;
 using Bytes = std::vector<std::uint8_t>;
+using testing::failureOf;
 
 const Bytes cel = {1, 2, 3};
 const Bytes voice = writeSound({0, 32}, 11025, 2);
@@ -25,8 +27,8 @@ TrackFrame trackFrame(std::int32_t base) {
     return frame;
 }
 
-PuppetSpec examplePuppet() {
-    PuppetSpec puppet;
+PuppetDesign examplePuppet() {
+    PuppetDesign puppet;
     puppet.name = "Ferryman";
     puppet.palette[0] = 0x123456;
     puppet.palette[1] = 0xA0B0C0;
@@ -43,12 +45,12 @@ PuppetSpec examplePuppet() {
     return puppet;
 }
 
-Puppet parse(const PuppetSpec& puppet) {
+Puppet parse(const PuppetDesign& puppet) {
     const Bytes file = writePuppet(puppet);
     return parsePuppet(parseContainer({file.data(), file.size()}));
 }
 
-std::string parseError(const PuppetSpec& puppet) {
+std::string parseError(const PuppetDesign& puppet) {
     try {
         parse(puppet);
     } catch (const std::runtime_error& error) {
@@ -84,11 +86,11 @@ TEST(Puppet, ReadsEveryTable) {
     EXPECT_EQ(track[1][3].y, -3);
     EXPECT_EQ(track[1][3].x, 40000 - 65536);
     EXPECT_TRUE(puppet.lineTrack(1).empty());
-    EXPECT_THROW(puppet.lineTrack(2), std::runtime_error);
+    EXPECT_EQ(failureOf([&] { puppet.lineTrack(2); }), "invalid dialogue line");
 }
 
 TEST(Puppet, FindsLinesByNameBeforeText) {
-    PuppetSpec written = examplePuppet();
+    PuppetDesign written = examplePuppet();
     written.lines.push_back({"farewell", "another", {}, {}, 0});
     const Puppet puppet = parse(written);
     EXPECT_EQ(puppet.findLine("GREETING"), 0u);
@@ -100,7 +102,7 @@ TEST(Puppet, FindsLinesByNameBeforeText) {
 }
 
 TEST(Puppet, OpeningErrors) {
-    using Change = std::function<void(PuppetSpec&)>;
+    using Change = std::function<void(PuppetDesign&)>;
     struct Case {
         const char* name;
         Change change;
@@ -117,7 +119,7 @@ TEST(Puppet, OpeningErrors) {
         {"no scripts", [](auto& s) { s.scripts.clear(); }, "opened"},
     };
     for (const Case& c : cases) {
-        PuppetSpec puppet = examplePuppet();
+        PuppetDesign puppet = examplePuppet();
         c.change(puppet);
         EXPECT_EQ(parseError(puppet), c.message) << c.name;
     }
@@ -159,13 +161,62 @@ TEST(Puppet, DirectoryAndTrackDamage) {
         if (size % 82 == 0)
             EXPECT_EQ(cut.lineTrack(0).size(), size / 82);
         else
-            EXPECT_THROW(cut.lineTrack(0), std::runtime_error);
+            EXPECT_EQ(failureOf([&] { cut.lineTrack(0); }), "invalid puppet track length");
+    }
+}
+
+// Two faults in one file: the one met first in reading order is the one reported. Reading
+// goes script directory, header (version, name, palette, the rest), dialogue lines (name,
+// text, voice, track, stance), replies (strings, then the voice), stance (layer by layer,
+// count before cels).
+TEST(Puppet, FirstFaultInReadingOrderWins) {
+    using Damage = std::function<void(std::vector<ContainerRecord>&)>;
+    const auto bytesOf = [](std::vector<ContainerRecord>& slots, std::size_t slot) -> Bytes& { return slots[slot].payload; };
+    struct Case {
+        const char* name;
+        Damage damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"script directory before version",
+         [&](auto& r) { bytesOf(r, 2)[22] = 0xFF; bytesOf(r, 2)[23] = 0xFF; bytesOf(r, 0)[2] = 2; },
+         "invalid puppet script directory"},
+        {"script reference before script name",
+         [&](auto& r) { bytesOf(r, 2)[24] = 200; bytesOf(r, 2)[32] = 32; },
+         "invalid container reference"},
+        {"version before name",
+         [&](auto& r) { bytesOf(r, 0)[2] = 2; bytesOf(r, 0)[2142] = 16; },
+         "only Marrowby 1 puppets supported"},
+        {"line count before the lines",
+         [&](auto& r) { bytesOf(r, 0)[2158] = 3; bytesOf(r, 0)[2160] = 1; },
+         "invalid dialogue table"},
+        {"line name before stance",
+         [&](auto& r) { bytesOf(r, 0)[2160] = 1; bytesOf(r, 0)[2160 + 280] = 32; },
+         "Pascal string exceeds field"},
+        {"dialogue lines before replies",
+         [&](auto& r) { bytesOf(r, 0)[2160 + 312] = 1; bytesOf(r, 1)[22] = 3; },
+         "unexpected v1 stance"},
+        {"replies before stance size",
+         [&](auto& r) { bytesOf(r, 1)[22] = 3; r[3].payload.resize(2903); },
+         "invalid player reply directory"},
+        {"earlier layer's cel before later layer's count",
+         [&](auto& r) { bytesOf(r, 3)[28] = 200; bytesOf(r, 3)[262 * 10 + 22] = 33; },
+         "invalid container reference"},
+        {"layer count before that layer's cels",
+         [&](auto& r) { bytesOf(r, 3)[22] = 33; bytesOf(r, 3)[28] = 200; },
+         "invalid layer count"},
+    };
+    const Bytes good = writePuppet(examplePuppet());
+    for (const Case& c : cases) {
+        std::vector<ContainerRecord> slots = parseContainer({good.data(), good.size()}).slots();
+        c.damage(slots);
+        EXPECT_EQ(failureOf([&] { parsePuppet(ResourceContainer(std::move(slots))); }), c.message) << c.name;
     }
 }
 
 // Conversation scripts written through the script assembler come back as programs.
 TEST(Puppet, ScriptsFromTheAssemblerBuild) {
-    PuppetSpec written = examplePuppet();
+    PuppetDesign written = examplePuppet();
     written.scripts = {{"talk", assembleScript("handler Ask(topic)\n  return topic & \"?\"\nendhandler\n")}};
     const Puppet puppet = parse(written);
     ASSERT_EQ(puppet.scripts.size(), 1u);

@@ -1,12 +1,13 @@
 #include "game/formats/resource_container.hpp"
+#include "tests/support/failure_message.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tools/authoring/container_writer.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -15,14 +16,10 @@ namespace {
 using authoring::ContainerSlot;
 using authoring::writeContainer;
 using Bytes = std::vector<std::uint8_t>;
+using testing::failureOf;
 
 std::string parseError(const Bytes& file) {
-    try {
-        parseContainer({file.data(), file.size()});
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
+    return failureOf([&] { parseContainer({file.data(), file.size()}); });
 }
 
 void putU32At(Bytes& file, std::size_t offset, std::uint32_t value) {
@@ -58,7 +55,7 @@ TEST(ResourceContainer, ReadsHandWrittenRecordsInTableOrder) {
     EXPECT_EQ(container.slots()[1].identifier, 1u);
     EXPECT_EQ(container.slots()[2].identifier, 0xABCDu);
     EXPECT_EQ(container.slots()[2].payload, (Bytes{'h', 'i'}));
-    EXPECT_THROW(readU16(container.record(0), 0), std::runtime_error);
+    EXPECT_EQ(failureOf([&] { readU16(container.record(0), 0); }), "byte range outside resource");
 }
 
 TEST(ResourceContainer, RejectsBadHeadersInOrder) {
@@ -90,16 +87,7 @@ TEST(ResourceContainer, EmptyContainerHasNoRecords) {
     const Bytes file = handHeader(0, 1024);
     const ResourceContainer container = parseContainer({file.data(), file.size()});
     EXPECT_EQ(container.slotCount(), 0u);
-    EXPECT_THROW(
-        {
-            try {
-                container.record(0);
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), "invalid container reference");
-                throw;
-            }
-        },
-        std::runtime_error);
+    EXPECT_EQ(failureOf([&] { container.record(0); }), "invalid container reference");
 }
 
 TEST(ResourceContainer, RecordBoundaries) {
@@ -142,23 +130,18 @@ TEST(ResourceContainer, WriterLayoutsRoundTrip) {
     EXPECT_FALSE(container.slots()[2].empty);
     EXPECT_EQ(container.slots()[3].identifier, 12u);
     EXPECT_EQ(file.size(), 4000u + 9u);
-    EXPECT_THROW(container.record(1), std::runtime_error);
-    EXPECT_THROW(container.record(4), std::runtime_error);
+    EXPECT_EQ(failureOf([&] { container.record(1); }), "invalid container reference"); // empty
+    EXPECT_EQ(failureOf([&] { container.record(4); }), "invalid container reference"); // past the end
+    EXPECT_EQ(container.record(2).size, 0u); // present with no bytes
 }
 
 TEST(ResourceContainer, OpensFilesAndReportsMissingOnes) {
-    const auto path = std::filesystem::temp_directory_path() / "vorn-container-test.bin";
-    const Bytes file = writeContainer(std::vector<Bytes>{{1}, {2, 3}});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    const testing::TempFolder folder;
+    const std::filesystem::path path = folder / "container.bin";
+    testing::writeFile(path, writeContainer(std::vector<Bytes>{{1}, {2, 3}}));
     EXPECT_EQ(openContainer(path).record(1).size, 2u);
     std::filesystem::remove(path);
-    try {
-        openContainer(path);
-        FAIL() << "a missing file opened";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "cannot open resource");
-    }
+    EXPECT_EQ(failureOf([&] { openContainer(path); }), "cannot open resource");
 }
 
 TEST(ResourceBytes, ReadersCheckEveryEnd) {
@@ -167,29 +150,28 @@ TEST(ResourceBytes, ReadersCheckEveryEnd) {
     EXPECT_EQ(readU16(bytes, 0), 0x1234);
     EXPECT_EQ(readU32(bytes, 0), 0x56781234u);
     EXPECT_EQ(readU16(bytes, payload.size() - 2), 0x0063);
-    EXPECT_THROW(readU16(bytes, payload.size() - 1), std::runtime_error);
-    EXPECT_NO_THROW(readU32(bytes, payload.size() - 4));
-    EXPECT_THROW(readU32(bytes, payload.size() - 3), std::runtime_error);
-    EXPECT_THROW(readU32(bytes, SIZE_MAX - 1), std::runtime_error);
+    EXPECT_EQ(readU32(bytes, payload.size() - 4), 0x00636261u);
     EXPECT_EQ(readPascalString(bytes, 4, 3), "abc");
     EXPECT_EQ(readPascalString(bytes, 8, 15), ""); // count 0 on the last byte
-    EXPECT_THROW(readPascalString(bytes, 9, 15), std::runtime_error);
 
     const Bytes sixteen = {16, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l',
                            'm', 'n', 'o', 'p'};
-    try {
-        readPascalString({sixteen.data(), sixteen.size()}, 0, 15);
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Pascal string exceeds field");
-    }
     const Bytes cut = {5, 'a', 0};
-    try {
-        readPascalString({cut.data(), cut.size()}, 0, 15);
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "byte range outside resource");
-    }
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"u16 one byte short", [&] { readU16(bytes, payload.size() - 1); }, "byte range outside resource"},
+        {"u32 one byte short", [&] { readU32(bytes, payload.size() - 3); }, "byte range outside resource"},
+        {"u32 at an offset that would wrap", [&] { readU32(bytes, SIZE_MAX - 1); }, "byte range outside resource"},
+        {"string count byte past the end", [&] { readPascalString(bytes, 9, 15); }, "byte range outside resource"},
+        {"count over capacity, checked first", [&] { readPascalString({sixteen.data(), sixteen.size()}, 0, 15); },
+         "Pascal string exceeds field"},
+        {"characters cut short", [&] { readPascalString({cut.data(), cut.size()}, 0, 15); }, "byte range outside resource"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(failureOf(c.read), c.message) << c.name;
 }
 
 } // namespace

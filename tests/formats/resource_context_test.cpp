@@ -1,5 +1,6 @@
 #include "game/formats/resource_context.hpp"
 #include "tests/formats/picture_test_support.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/context_writer.hpp"
 #include "tools/authoring/sprite_writer.hpp"
@@ -7,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <string>
 
 namespace vorn {
 namespace {
@@ -208,24 +209,81 @@ TEST(ResourceContext, FailuresCarryTheirMessages) {
     EXPECT_EQ(failureOf([&] { parseFile(file, ContextKind::stage); }), "resource directory exceeds container");
 }
 
-TEST(ResourceContext, SharedRecordsOpenButCannotUnfoldWithoutBound) {
-    CastFixture fixture;
-    fixture.header.templateRecords = {1, 1, 1};
-    fixture.figure.poses = {{2, "a"}, {2, "b"}};
-    const ResourceContext shared = parseFile(fixture.file(), ContextKind::cast);
-    ASSERT_EQ(shared.templates.size(), 3u);
-    EXPECT_EQ(shared.templates[2].poses[1].frames.size(), 1u);
+// Sixty flats sharing one list of sixty buttons: a valid stage of under 7 KB whose entries,
+// counted one by one, outnumber its bytes.
+TEST(ResourceContext, FlatsSharingOneButtonListOpen) {
+    std::vector<ButtonEntry> buttons;
+    for (std::int32_t j = 0; j < 60; ++j) buttons.push_back({"b" + std::to_string(j), 0, j, 0, j + 1, 1});
+    std::vector<FlatEntry> flats;
+    for (int i = 0; i < 60; ++i) flats.push_back({0, 0, 1, "flat" + std::to_string(i)});
+    const Bytes file = writeContainer(std::vector<Bytes>{writeStageHeader({0, 0, 0, {}, "S", flats}), writeButtonList(buttons)});
+    ASSERT_LT(file.size(), 7000u);
 
-    // A thousand templates naming one record of a thousand poses, each naming one record of
-    // two thousand frames: two billion frames from a file of a few hundred kilobytes.
+    const ResourceContext stage = parseFile(file, ContextKind::stage);
+    ASSERT_EQ(stage.templates.size(), 60u);
+    for (const ResourceTemplate& flat : stage.templates) {
+        ASSERT_EQ(flat.buttons.size(), 60u);
+        EXPECT_TRUE(flat.buttons.sameListAs(stage.templates[0].buttons)) << flat.name;
+    }
+    EXPECT_EQ(stage.templates[59].name, "flat59");
+    EXPECT_EQ(stage.templates[59].buttons[59].name, "b59");
+    EXPECT_EQ(stage.templates[59].buttons[59].right, 60);
+}
+
+// Entries naming one large record take the parsed record itself: a thousand templates naming
+// one record of a thousand poses, each naming one record of two thousand frames, would be two
+// billion frames if every entry were unfolded; shared, they are two thousand.
+TEST(ResourceContext, SharedRecordsAreParsedOnce) {
+    CastFixture fixture;
     fixture.header.templateRecords.assign(1000, 1);
+    fixture.header.templateRecords.push_back(4); // a record of its own, not merged with the rest
     fixture.figure.poses.assign(1000, {2, "p"});
     fixture.pose.frames.assign(2000, {3});
-    EXPECT_EQ(fixture.failure(ContextKind::cast), "resource directory exceeds container");
+    TemplateRecordFields separate{{}, 0, "Other", {{2, "q"}}};
+    fixture.extra = {{5, false, writeTemplateRecord(separate), std::nullopt}};
+    fixture.figure.poses[999].name = "last";
+    const ResourceContext cast = parseFile(fixture.file(), ContextKind::cast);
 
-    // The same for three thousand flats naming one list of three thousand buttons.
+    ASSERT_EQ(cast.templates.size(), 1001u);
+    const ResourceTemplate& first = cast.templates[0];
+    ASSERT_EQ(first.poses.size(), 1000u);
+    for (std::size_t i = 0; i < 1000; ++i)
+        ASSERT_TRUE(cast.templates[i].poses.sameListAs(first.poses)) << i;
+    for (const ResourcePose& pose : first.poses) {
+        ASSERT_EQ(pose.frames.size(), 2000u);
+        ASSERT_TRUE(pose.frames.sameListAs(first.poses[0].frames));
+    }
+    EXPECT_EQ(first.poses[999].name, "last"); // names come from the entries, not the shared record
+
+    const ResourceTemplate& other = cast.templates[1000];
+    EXPECT_EQ(other.name, "Other");
+    EXPECT_FALSE(other.poses.sameListAs(first.poses));
+    ASSERT_EQ(other.poses.size(), 1u);
+    EXPECT_TRUE(other.poses[0].frames.sameListAs(first.poses[0].frames)); // the same pose record
+
+    // Three thousand flats naming one list of three thousand buttons: one list, not nine million.
     const StageHeaderFields many{0, 0, 0, {}, "S", std::vector<FlatEntry>(3000, {0, 0, 1, "f"})};
     const Bytes file = writeContainer(std::vector<Bytes>{writeStageHeader(many), writeButtonList(std::vector<ButtonEntry>(3000, {"b", 0, 0, 0, 1, 1}))});
+    const ResourceContext stage = parseFile(file, ContextKind::stage);
+    ASSERT_EQ(stage.templates.size(), 3000u);
+    for (const ResourceTemplate& flat : stage.templates) {
+        ASSERT_EQ(flat.buttons.size(), 3000u);
+        ASSERT_TRUE(flat.buttons.sameListAs(stage.templates[0].buttons));
+    }
+}
+
+// A shared record that is broken fails the open, whichever entry names it first.
+TEST(ResourceContext, SharedBrokenRecordFailsTheOpen) {
+    CastFixture fixture;
+    fixture.header.templateRecords = {1, 1};
+    fixture.figure.poses = {{2, "a"}, {2, "b"}};
+    fixture.pose.frames.push_back({9}); // an empty slot
+    EXPECT_EQ(fixture.failure(ContextKind::cast), "invalid container reference");
+
+    Bytes buttons = writeButtonList({{"B", 0, 0, 0, 1, 1}});
+    buttons[0] = 2;
+    const Bytes file = writeContainer(std::vector<Bytes>{
+        writeStageHeader({0, 0, 0, {}, "S", {{0, 0, 0, "plain"}, {0, 0, 1, "F"}, {0, 0, 1, "G"}}}), buttons});
     EXPECT_EQ(failureOf([&] { parseFile(file, ContextKind::stage); }), "resource directory exceeds container");
 }
 
@@ -245,12 +303,9 @@ TEST(ResourceContext, CountedTablesAndRequiredRecords) {
 }
 
 TEST(ResourceContext, OpensFromAFile) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "vorn_context_test.res";
-    {
-        const Bytes file = writeContextFile(sampleCast());
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
+    const TempFolder folder;
+    const std::filesystem::path path = folder / "context.res";
+    writeFile(path, writeContextFile(sampleCast()));
     const ResourceContext context = openResourceContext(path, ContextKind::cast);
     EXPECT_EQ(context.templates.size(), 3u);
     std::filesystem::remove(path);

@@ -1,4 +1,5 @@
 #include "game/host/resource_index.hpp"
+#include "shared/path_text.hpp"
 #include "tests/support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,17 @@ TEST(ResourceIndex, LookupErrors) {
     EXPECT_EQ(lookupError(index, "x:A.RES"), "found");
 }
 
-TEST(ResourceIndex, MissingFolderNamesTheWalk) {
+TEST(ResourceIndex, MissingFolderNamesTheWalkAndShowsTheFolder) {
     TempFolder parent;
+    const std::filesystem::path absent = parent / std::filesystem::path(u"Fehlt \u00e9");
     try {
-        buildResourceIndex(parent / "absent");
+        buildResourceIndex(absent);
         FAIL() << "a missing folder was indexed";
     } catch (const std::filesystem::filesystem_error& error) {
-        EXPECT_NE(std::string(error.what()).find("recursive_directory_iterator"), std::string::npos)
-            << error.what();
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("filesystem error: recursive_directory_iterator: ", 0), 0u) << message;
+        // The folder as the message box shows it (code page 1252), not as UTF-8.
+        EXPECT_NE(message.find("Fehlt \xe9]"), std::string::npos) << message;
     }
 }
 

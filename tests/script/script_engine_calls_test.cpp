@@ -4,21 +4,19 @@
 #include "game/script/script_error.hpp"
 #include "game/script/script_program.hpp"
 #include "game/script/script_vm.hpp"
-#include "tools/authoring/script_assembler.hpp"
+#include "tests/script/script_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 namespace vorn {
 namespace {
 
-ScriptProgram programOf(std::string_view text) {
-    const std::vector<std::uint8_t> record = authoring::assembleScript(text);
-    return ScriptProgram(ResourceBytes{record.data(), record.size()});
-}
+using scripttest::callOnScriptThread;
+using scripttest::programOf;
 
 std::string errorOf(ScriptVM& vm, const ScriptProgram& program, bool wantValue = true) {
     try {
-        vm.call(program, "main", {}, "Me", "Tgt", wantValue);
+        callOnScriptThread(vm, program, "main", {}, "Me", "Tgt", wantValue);
     } catch (const ScriptError& error) {
         return std::to_string(error.code()) + " " + error.what();
     }
@@ -50,7 +48,7 @@ TEST(ScriptEngineCallsTest, BuiltinsGetEvaluatedArgumentsAndTheContext) {
     vm.bindBuiltin(12009, record(12009));
     const ScriptProgram program = mainWith("@12001(\"a\" & \"b\", 1 + 1)\n@16001()\n@visualeffect(effect3, 30)\n"
                                            "return @20002(true) + @16001(1, 2, 3)\n");
-    const ScriptResult result = vm.call(program, "main", {}, "", "", true);
+    const ScriptResult result = callOnScriptThread(vm, program, "main", {}, "", "", true);
     EXPECT_EQ(result.value.number, 4);
     const std::vector<std::string> expected = {"12001 statement 1:0ab 0:2", "16001 statement",
                                                "12009 statement 0:24003 0:30", "20002 value 2:1",
@@ -103,27 +101,113 @@ TEST(ScriptEngineCallsTest, BindingRules) {
         }
         return vm.call(inner, "inner", {}, "", "", true).value;
     });
-    EXPECT_EQ(vm.call(program, "main", {}, "", "", true).value.number, 5);
+    EXPECT_EQ(callOnScriptThread(vm, program, "main", {}, "", "", true).value.number, 5);
     EXPECT_EQ(routerFailure, "1 cannot replace router during active dispatch");
 }
 
 TEST(ScriptEngineCallsTest, NestedCallsShareTheBudget) {
-    ScriptVM vm;
-    vm.instructionBudget = 10;
-    const ScriptProgram inner = programOf("handler spin()\nwhile true\nendwhile\nendhandler\n");
-    std::int64_t spentBeforeFailure = 0;
-    vm.bindBuiltin(16003, [&](const std::vector<ScriptValue>&, bool) {
-        vm.call(inner, "spin", {}, "", "", false);
-        return ScriptValue{};
-    });
-    const ScriptProgram program = mainWith("@16003()\n");
-    try {
-        vm.call(program, "main", {}, "", "", false);
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "native script instruction budget exhausted");
-        spentBeforeFailure = 1;
+    // main spends 2 units (call statement, call unit), the builtin's nested call 4 (return,
+    // operator, two literals), then main 2 more (return, literal): 8 in all. A nested call
+    // that started a budget of its own, or gave back what it spent, would let main finish
+    // with less.
+    const ScriptProgram program = programOf("handler main()\n@16003()\nreturn 1\nendhandler\n"
+                                            "handler inner()\nreturn 2 + 3\nendhandler\n");
+    const struct {
+        std::int64_t budget;
+        const char* outcome;
+    } cases[] = {
+        {8, "main 1, inner 5"},
+        {7, "main: native script instruction budget exhausted, inner 5"},
+        // main leaves 3 units; the nested call needs 4 and fails inside.
+        {5, "main: native script instruction budget exhausted, inner: native script instruction budget exhausted"},
+    };
+    for (const auto& c : cases) {
+        ScriptVM vm;
+        vm.instructionBudget = c.budget;
+        std::string inner = "not called";
+        vm.bindBuiltin(16003, [&](const std::vector<ScriptValue>&, bool) {
+            try {
+                inner = std::to_string(vm.call(program, "inner", {}, "", "", true).value.number);
+            } catch (const std::runtime_error& error) {
+                inner = std::string(": ") + error.what();
+                throw;
+            }
+            return ScriptValue{};
+        });
+        std::string outcome;
+        try {
+            outcome = "main " + std::to_string(callOnScriptThread(vm, program, "main", {}, "", "", true).value.number);
+        } catch (const std::runtime_error& error) {
+            outcome = std::string("main: ") + error.what();
+        }
+        EXPECT_EQ(outcome + ", inner" + (inner[0] == ':' ? "" : " ") + inner, c.outcome) << c.budget;
     }
-    EXPECT_EQ(spentBeforeFailure, 1);
+}
+
+// The engine's router and builtins call back into the interpreter while a handler runs;
+// the handlers they run nest their loops and calls inside the caller's.
+TEST(ScriptEngineCallsTest, CallbacksNestInsideTheirCaller) {
+    const auto nested = [](int count, const std::string& open, const std::string& close) {
+        std::string text = "local n\n";
+        for (int i = 0; i < count; ++i) text += open + "\n";
+        text += "@16003()\nn = 1\n";
+        for (int i = 0; i < count; ++i) text += close + "\n";
+        return text;
+    };
+    const std::string whileLoop = "while n = 0";
+    const std::string whileEnd = "n = 1\nendwhile";
+    const std::string forLoop = "for i = 1 to 1";
+    const struct {
+        std::string outer; // runs the builtin at its innermost point
+        std::string inner; // what the builtin runs
+        const char* result;
+    } cases[] = {
+        {nested(10, whileLoop, whileEnd), nested(9, whileLoop, whileEnd), "ok"},
+        {nested(10, whileLoop, whileEnd), nested(10, whileLoop, whileEnd), "3 while nesting limit"},
+        {nested(10, forLoop, "endfor"), nested(9, forLoop, "endfor"), "ok"},
+        {nested(10, forLoop, "endfor"), nested(10, forLoop, "endfor"), "3 for nesting limit"},
+        {nested(19, whileLoop, whileEnd), nested(19, forLoop, "endfor"), "ok"},
+    };
+    for (const auto& c : cases) {
+        const ScriptProgram program =
+            programOf("handler main()\n" + c.outer + "endhandler\nhandler inner()\n" + c.inner + "endhandler\n");
+        ScriptVM vm;
+        bool innerRan = false;
+        vm.bindBuiltin(16003, [&](const std::vector<ScriptValue>&, bool) {
+            // Only the outermost call runs inner; inner's own builtin call does nothing.
+            if (!innerRan) {
+                innerRan = true;
+                vm.call(program, "inner", {}, "", "", false);
+            }
+            return ScriptValue{};
+        });
+        const std::string error = errorOf(vm, program, false);
+        EXPECT_EQ(error == "no error" ? "ok" : error, c.result) << c.outer.size() << " " << c.inner.size();
+        EXPECT_TRUE(innerRan);
+    }
+
+    // Call depth: main recurses `outer` deep, then a builtin runs a recursion of `inner`.
+    const ScriptProgram recursion = programOf(
+        "handler down(k, m)\nif k = 0\nreturn @16004(m)\nendif\nreturn down(k - 1, m)\nendhandler\n"
+        "handler up(k)\nif k = 0\nreturn 0\nendif\nreturn up(k - 1)\nendhandler\n");
+    ScriptVM vm;
+    vm.bindBuiltin(16004, [&](const std::vector<ScriptValue>& args, bool) {
+        return vm.call(recursion, "up", {args.at(0)}, "", "", true).value;
+    });
+    const auto depthOutcome = [&](std::int32_t outer, std::int32_t inner) {
+        try {
+            callOnScriptThread(vm, recursion, "down", {makeInteger(outer), makeInteger(inner)}, "", "", true);
+            return std::string("ok");
+        } catch (const ScriptError& error) {
+            return std::to_string(error.code()) + " " + error.what();
+        }
+    };
+    // down(k) is k + 1 activations and up(m) m + 1: 64 in all is the most.
+    EXPECT_EQ(depthOutcome(30, 32), "ok");
+    EXPECT_EQ(depthOutcome(30, 33), "44 native script call-depth limit");
+    EXPECT_EQ(depthOutcome(0, 62), "ok");
+    EXPECT_EQ(depthOutcome(62, 0), "ok");
+    EXPECT_EQ(depthOutcome(62, 1), "44 native script call-depth limit");
 }
 
 TEST(ScriptEngineCallsTest, MessageFormsBuildRoutes) {
@@ -142,7 +226,7 @@ TEST(ScriptEngineCallsTest, MessageFormsBuildRoutes) {
                                            "@12068(\"Panel\", \"Ok\", press())\n"
                                            "@12067(wake())\n"
                                            "return @20084(\"Hall\", ask())\n");
-    const ScriptResult result = vm.call(program, "main", {}, "Me", "Tgt", true);
+    const ScriptResult result = callOnScriptThread(vm, program, "main", {}, "Me", "Tgt", true);
     EXPECT_EQ(result.value.text, "from Hall");
     ASSERT_EQ(routes.size(), 5u);
     EXPECT_EQ(routes[0].opcode, 12016);
@@ -211,7 +295,7 @@ TEST(ScriptEngineCallsTest, ContainmentFallback) {
     answer.returnedValue = true;
     answer.value = makeInteger(77);
     routes.clear();
-    EXPECT_EQ(vm.call(program, "main", {}, "Me", "Tgt", true).value.number, 77);
+    EXPECT_EQ(callOnScriptThread(vm, program, "main", {}, "Me", "Tgt", true).value.number, 77);
     ASSERT_EQ(routes.size(), 2u);
     EXPECT_EQ(routes[0].opcode, 0);
     EXPECT_EQ(routes[0].handler, "elsewhere");
@@ -227,7 +311,7 @@ TEST(ScriptEngineCallsTest, ErrorsFromBuiltinsPassUnchanged) {
     vm.bindBuiltin(12001, [](const std::vector<ScriptValue>&, bool) -> ScriptValue { throw ScriptError(45, "no puppet open"); });
     vm.bindBuiltin(12004, [](const std::vector<ScriptValue>&, bool) -> ScriptValue { throw Cancelled{}; });
     EXPECT_EQ(errorOf(vm, mainWith("@12001()\n")), "45 no puppet open");
-    EXPECT_THROW(vm.call(mainWith("@12004()\n"), "main", {}, "", "", false), Cancelled);
+    EXPECT_THROW(callOnScriptThread(vm, mainWith("@12004()\n"), "main", {}, "", "", false), Cancelled);
     // The interrupted call left no activation behind.
     EXPECT_NO_THROW(vm.setRouter({}));
 }

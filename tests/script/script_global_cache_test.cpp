@@ -4,20 +4,18 @@
 #include "game/script/script_error.hpp"
 #include "game/script/script_program.hpp"
 #include "game/script/script_vm.hpp"
-#include "tools/authoring/script_assembler.hpp"
+#include "tests/script/script_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 namespace vorn {
 namespace {
 
-ScriptProgram programOf(std::string_view text) {
-    const std::vector<std::uint8_t> record = authoring::assembleScript(text);
-    return ScriptProgram(ResourceBytes{record.data(), record.size()});
-}
+using scripttest::callOnScriptThread;
+using scripttest::programOf;
 
 std::int32_t callForInteger(ScriptVM& vm, const ScriptProgram& program, std::string_view handler) {
-    return requireInteger(vm.call(program, handler, {}, "", "", true).value);
+    return requireInteger(callOnScriptThread(vm, program, handler, {}, "", "", true).value);
 }
 
 const char* const globalsProgram = "handler setG()\nglobal g\ng = 7\nreturn g\nendhandler\n"

@@ -4,17 +4,15 @@
 #include "game/script/script_error.hpp"
 #include "game/script/script_program.hpp"
 #include "game/script/script_vm.hpp"
-#include "tools/authoring/script_assembler.hpp"
+#include "tests/script/script_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 namespace vorn {
 namespace {
 
-ScriptProgram programOf(std::string_view text) {
-    const std::vector<std::uint8_t> record = authoring::assembleScript(text);
-    return ScriptProgram(ResourceBytes{record.data(), record.size()});
-}
+using scripttest::callOnScriptThread;
+using scripttest::programOf;
 
 std::string describe(const ScriptResult& result) {
     static const char* kinds[] = {"int ", "str ", "bool "};
@@ -31,7 +29,7 @@ std::string describe(const ScriptResult& result) {
 std::string run(ScriptVM& vm, const ScriptProgram& program, std::string_view handler,
                 std::vector<ScriptValue> args = {}, bool wantValue = true) {
     try {
-        return describe(vm.call(program, handler, std::move(args), "", "", wantValue));
+        return describe(callOnScriptThread(vm, program, handler, std::move(args), "", "", wantValue));
     } catch (const ScriptError& error) {
         return "error " + std::to_string(error.code()) + " " + error.what();
     } catch (const std::exception& error) {
@@ -109,9 +107,9 @@ TEST(ScriptInterpreterTest, CallDepthLimit) {
     EXPECT_EQ(run(program, "rec", {makeInteger(64)}), "error 44 native script call-depth limit");
 }
 
-TEST(ScriptInterpreterTest, DeeplyNestedRecursionStopsBeforeTheMachineStackRunsOut) {
-    // Every handler stays inside the compiler's nesting bounds, but sixty-four activations
-    // of it would take several megabytes of machine stack.
+TEST(ScriptInterpreterTest, DeeplyNestedRecursionReachesTheFullCallDepth) {
+    // Every activation nests blocks and parentheses deeply; the call depth alone decides
+    // where recursion stops, whatever the build.
     std::string program = "handler rec(n)\nif n = 0\nreturn 0\nendif\n";
     for (int i = 0; i < 62; ++i) program += "if true\n";
     std::string expression = "rec(n - 1)";
@@ -120,7 +118,8 @@ TEST(ScriptInterpreterTest, DeeplyNestedRecursionStopsBeforeTheMachineStackRunsO
     for (int i = 0; i < 62; ++i) program += "endif\n";
     program += "endhandler\n";
     EXPECT_EQ(run(program, "rec", {makeInteger(2)}), "int 120 returned");
-    EXPECT_EQ(run(program, "rec", {makeInteger(63)}), "error 44 native script call-depth limit");
+    EXPECT_EQ(run(program, "rec", {makeInteger(63)}), "int 3780 returned"); // 64 activations
+    EXPECT_EQ(run(program, "rec", {makeInteger(64)}), "error 44 native script call-depth limit");
 }
 
 std::string nestedLoops(int count, const char* open, const char* close, const std::string& innermost) {
@@ -238,6 +237,18 @@ TEST(ScriptInterpreterTest, Switch) {
                           "case 3\nreturn 3\nendswitch\nreturn 0\nendhandler\n";
     EXPECT_EQ(run(strings, "main", {makeString("Beta")}), "int 2 returned"); // case 3 never evaluated
     EXPECT_EQ(run(strings, "main", {makeString("gamma")}), "error 14 switch case type mismatch");
+    // Labels match without regard to the case of A to Z, and only of those.
+    const char* folding = "handler main(p)\nswitch p\ncase \"alpha\"\nreturn 1\ncase \"\\xe4rger\"\nreturn 2\n"
+                          "case \"alph\"\nreturn 3\ncase \"[Z]\"\nreturn 4\nendswitch\nreturn 0\nendhandler\n";
+    const struct {
+        const char* selector;
+        const char* result;
+    } texts[] = {
+        {"ALPHA", "int 1 returned"}, {"aLpHa", "int 1 returned"}, {"alph", "int 3 returned"},
+        {"\xe4rger", "int 2 returned"}, {"\xc4rger", "int 0 returned"}, {"[z]", "int 4 returned"},
+        {"{Z}", "int 0 returned"}, {"alphaa", "int 0 returned"}, {"", "int 0 returned"},
+    };
+    for (const auto& c : texts) EXPECT_EQ(run(folding, "main", {makeString(c.selector)}), c.result) << c.selector;
     // An empty last case runs nothing.
     EXPECT_EQ(run("handler main()\nswitch 1\ncase 1\nendswitch\nreturn 9\nendhandler\n"), "int 9 returned");
 }
@@ -324,6 +335,10 @@ TEST(ScriptInterpreterTest, WorkBudgetBoundaries) {
         {"handler main()\nglobal i\ni = 0\nwhile i < 2\ni = i + 1\nendwhile\nreturn i\nendhandler\n", 25},
         // for statement with two literals; three iterations; return with variable
         {"handler main()\nfor i = 1 to 3\nendfor\nreturn i\nendhandler\n", 8},
+        // a chain of two operators: two operator nodes and three literals
+        {"handler main()\nreturn 1 + 2 + 3\nendhandler\n", 6},
+        // the same with a call for an operand: its node and call units, then its body
+        {"handler main()\nreturn \"a\" & \"b\" & f()\nendhandler\nhandler f()\nreturn \"c\"\nendhandler\n", 9},
     };
     for (const auto& c : cases) {
         const ScriptProgram program = programOf(c.program);
@@ -339,30 +354,198 @@ TEST(ScriptInterpreterTest, WorkBudgetBoundaries) {
 }
 
 TEST(ScriptInterpreterTest, FailuresLeaveTheInterpreterClean) {
+    // A builtin runs handlers that fail deep inside loops and calls and catches their
+    // errors; the handler that called it must then nest as deep as it could before. Each
+    // top-level call starts its counters afresh, so only a failure caught inside a running
+    // call can show counters that were not given back.
+    const auto nested = [](int count, const std::string& open, const std::string& close, const std::string& inside) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += open + "\n";
+        text += inside;
+        for (int i = 0; i < count; ++i) text += close + "\n";
+        return text;
+    };
+    const std::string program =
+        "handler main()\nglobal n\n"
+        "@16003(\"inWhiles\")\n@16003(\"inFors\")\n@16003(\"inCalls\")\n" +
+        nested(19, "while n = 0", "n = 1\nendwhile", nested(19, "for i = 1 to 1", "endfor", "n = 1\n")) +
+        "return nest(62)\n" // with main, the 64 activations the limit allows
+        "endhandler\n"
+        "handler inWhiles()\nglobal n\n" + nested(19, "while n = 0", "endwhile", "return 1 / 0\n") + "endhandler\n"
+        "handler inFors()\n" + nested(19, "for i = 1 to 1", "endfor", "return 1 / 0\n") + "endhandler\n"
+        "handler inCalls()\nreturn inCalls()\nendhandler\n"
+        "handler nest(k)\nif k = 0\nreturn 0\nendif\nreturn nest(k - 1) + 1\nendhandler\n";
+    const ScriptProgram compiled = programOf(program);
     ScriptVM vm;
-    const std::string main = "handler main()\n";
-    const ScriptProgram failing = programOf(main + nestedLoops(19, "while n = 0", "n = 1\nendwhile", "n = 1\nfail()\n") +
-                                            "endhandler\nhandler fail()\nreturn 1 / 0\nendhandler\n");
-    const ScriptProgram passing = programOf("handler main()\nglobal n\nn = 0\n" +
-                                            nestedLoops(19, "while n = 0", "n = 1\nendwhile", "n = 1\n") +
-                                            "endhandler\n");
-    EXPECT_EQ(run(vm, failing, "main"), "error 5 return in a procedure called for no value");
-    // The loop and depth counters were restored: nineteen loops nest again, and the router
-    // may be replaced because no handler is running.
-    EXPECT_EQ(run(vm, passing, "main"), "int 1 returned");
+    std::vector<std::string> caught;
+    vm.bindBuiltin(16003, [&](const std::vector<ScriptValue>& args, bool) {
+        try {
+            vm.call(compiled, args.at(0).text, {}, "", "", true);
+            caught.push_back("no error");
+        } catch (const ScriptError& error) {
+            caught.push_back(std::to_string(error.code()) + " " + error.what());
+        }
+        return ScriptValue{};
+    });
+    EXPECT_EQ(run(vm, compiled, "main"), "int 62 returned");
+    const std::vector<std::string> expected = {"55 division by zero", "55 division by zero",
+                                               "44 native script call-depth limit"};
+    EXPECT_EQ(caught, expected);
+
+    // A failed top-level call holds no activation: the router may be replaced, and the next
+    // call may nest to the full depth.
+    EXPECT_EQ(run(vm, compiled, "inCalls"), "error 44 native script call-depth limit");
     EXPECT_NO_THROW(vm.setRouter({}));
+    EXPECT_EQ(run(vm, compiled, "nest", {makeInteger(62)}), "int 62 returned");
 }
 
 TEST(ScriptInterpreterTest, MeAndTarget) {
     ScriptVM vm;
     const ScriptProgram program = programOf("handler main()\nreturn me & \"/\" & target & \"/\" & inner()\nendhandler\n"
                                             "handler inner()\nreturn target\nendhandler\n");
-    EXPECT_EQ(describe(vm.call(program, "MAIN", {}, "Door", "Key", true)), "str Door/Key/Key returned");
+    EXPECT_EQ(describe(callOnScriptThread(vm, program, "MAIN", {}, "Door", "Key", true)), "str Door/Key/Key returned");
     try {
-        vm.call(program, "main", {}, std::string(256, 'm'), "", true);
+        callOnScriptThread(vm, program, "main", {}, std::string(256, 'm'), "", true);
         FAIL() << "an over-long me text was accepted";
     } catch (const ScriptError& error) {
         EXPECT_EQ(error.code(), 26);
+    }
+}
+
+// "FIRST OP TERM OP TERM ..." with `terms` terms in all.
+std::string chainOf(const std::string& first, const std::string& op, const std::string& term, int terms) {
+    std::string text = first;
+    for (int i = 1; i < terms; ++i) text += " " + op + " " + term;
+    return text;
+}
+
+TEST(ScriptInterpreterTest, LongLeftChainsEvaluateInOrder) {
+    const std::string helpers = "handler id(v)\nreturn v\nendhandler\n";
+    const struct {
+        std::string expression;
+        const char* result;
+    } cases[] = {
+        // Subtraction tells left from right grouping: right grouping would give 0.
+        {chainOf("0", "-", "1", 10000), "int -9999 returned"},
+        {chainOf("true", "and", "true", 10000), "bool 1 returned"},
+        // ((1 = 1) = 1) compares a Boolean with an Integer: false, which then equals false.
+        {chainOf("1", "=", "1", 3) + " = false", "bool 1 returned"},
+        {chainOf("\"\"", "&", "\"\"", 9999) + " & \"x\"", "str x returned"},
+        // Calls among the operands: the general path, with calls between the links.
+        {chainOf("id(0)", "-", "1", 10000), "int -9999 returned"},
+        {chainOf("0", "-", "id(1)", 10000), "int -9999 returned"},
+        {"id(" + chainOf("0", "-", "1", 10000) + ")", "int -9999 returned"},
+        // Mixed levels: each product is one operand of the sum.
+        {chainOf("0", "+", "2 * 3", 5000), "int 29994 returned"},
+        // An error in the middle ends the chain there.
+        {chainOf("0", "-", "1", 5000) + " - true" + chainOf("", "-", "1", 5000), "error 14 integer required"},
+        {chainOf("0", "-", "1", 5000) + " - p" + chainOf("", "-", "1", 5000), "error 9 undeclared variable read"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run("handler main()\nreturn " + c.expression + "\nendhandler\n" + helpers), c.result)
+            << c.expression.substr(0, 40);
+}
+
+TEST(ScriptInterpreterTest, DeepRightNestingStaysBounded) {
+    const auto outcome = [](const std::string& expression) {
+        return run("handler main()\nreturn " + expression + "\nendhandler\nhandler id(v)\nreturn v\nendhandler\n");
+    };
+    const std::string tooDeep = "error 1 handler main: script nesting too deep";
+    std::string parentheses = "1";
+    std::string rightSums = "1";
+    std::string calls = "1";
+    std::string negations = "1";
+    for (int i = 0; i < 300; ++i) {
+        parentheses = "( " + parentheses + " )";
+        rightSums = "1 - ( " + rightSums + " )";
+        calls = "id(" + calls + ")";
+        negations = "- " + negations;
+    }
+    EXPECT_EQ(outcome(parentheses), tooDeep);
+    EXPECT_EQ(outcome(rightSums), tooDeep);
+    EXPECT_EQ(outcome(calls), tooDeep);
+    EXPECT_EQ(outcome(negations), tooDeep);
+    // Each pair of parentheses here opens seven levels of precedence to the right.
+    std::string levels = "1";
+    for (int i = 0; i < 40; ++i) levels = "true or true and 1 = 1 > 0 & \"\" + 1 * ( " + levels + " )";
+    EXPECT_EQ(outcome(levels), tooDeep);
+}
+
+// One table of operator cases, run through each way the interpreter evaluates operators:
+// the copy-free path (operands that are only parameters), the general path (an operand
+// wrapped in an identity call) and the arguments of a call that runs straight in its
+// callee's frame (a call node whose callee compiled on an earlier pass).
+TEST(ScriptInterpreterTest, OperatorsAgreeOnEveryEvaluationPath) {
+    const ScriptValue minimum = makeInteger(-2147483647 - 1);
+    const std::string longest(255, 'z');
+    const struct {
+        ScriptValue left;
+        const char* op;
+        ScriptValue right;
+        std::string result;
+        bool prefix = false; // a prefix operator on the right operand
+    } cases[] = {
+        {makeInteger(2147483647), "+", makeInteger(1), "int -2147483648 returned"},
+        {minimum, "-", makeInteger(1), "int 2147483647 returned"},
+        {makeInteger(65536), "*", makeInteger(65537), "int 65536 returned"},
+        {makeInteger(-7), "/", makeInteger(2), "int -3 returned"},
+        {makeInteger(7), "/", makeInteger(-2), "int -3 returned"},
+        {makeInteger(5), "/", makeInteger(0), "error 55 division by zero"},
+        {minimum, "/", makeInteger(-1), "error original IDIV overflow: processor-exception behavior is not emulated"},
+        {makeBoolean(true), "/", makeInteger(0), "error 14 integer required"},
+        {makeInteger(1), "+", makeString("1"), "error 14 integer required"},
+        {makeInteger(1), ">", makeBoolean(true), "error 14 integer required"},
+        {makeString("a"), "<", makeString("b"), "error 14 integer required"},
+        {makeInteger(3), ">=", makeInteger(3), "bool 1 returned"},
+        {makeInteger(3), "<=", makeInteger(2), "bool 0 returned"},
+        {makeInteger(2), "<", makeInteger(3), "bool 1 returned"},
+        {makeInteger(2), ">", makeInteger(3), "bool 0 returned"},
+        {makeString("1"), "=", makeInteger(1), "bool 0 returned"},
+        {makeString("1"), "<>", makeInteger(1), "bool 1 returned"},
+        {makeString("ABC"), "=", makeString("abc"), "bool 1 returned"},
+        {makeString("ABC"), "<>", makeString("abd"), "bool 1 returned"},
+        {makeString("\xc4"), "=", makeString("\xe4"), "bool 0 returned"},
+        {makeBoolean(true), "=", makeInteger(1), "bool 0 returned"},
+        {makeBoolean(false), "=", makeBoolean(false), "bool 1 returned"},
+        {makeInteger(1), "and", makeBoolean(true), "error 14 boolean operands required"},
+        {makeBoolean(true), "or", makeString("x"), "error 14 boolean operands required"},
+        {makeBoolean(false), "and", makeBoolean(true), "bool 0 returned"},
+        {makeBoolean(false), "or", makeBoolean(true), "bool 1 returned"},
+        {makeString("ab"), "&", makeString("CD"), "str abCD returned"},
+        {makeString(longest), "&", makeString(""), "str " + longest + " returned"},
+        {makeString(longest), "&", makeString("z"), "error 26 string exceeds 255 bytes"},
+        {makeInteger(1), "&", makeString("a"), "error 14 string operands required"},
+        {makeInteger(0), "not", makeBoolean(true), "bool 0 returned", true},
+        {makeInteger(0), "not", makeInteger(1), "error 14 not requires boolean", true},
+        {makeInteger(0), "-", minimum, "int -2147483648 returned", true},
+        {makeInteger(0), "-", makeInteger(5), "int -5 returned", true},
+        {makeInteger(0), "-", makeBoolean(true), "error 14 integer required", true},
+        {makeInteger(0), "-", makeString("5"), "error 14 integer required", true},
+    };
+    // Operands for which the operator succeeds, so that the identity call's callee compiles.
+    const auto harmless = [](const std::string& op) -> std::vector<ScriptValue> {
+        if (op == "and" || op == "or" || op == "not") return {makeBoolean(true), makeBoolean(true)};
+        if (op == "&") return {makeString("a"), makeString("b")};
+        return {makeInteger(1), makeInteger(1)};
+    };
+    for (const auto& c : cases) {
+        const std::string op = c.op;
+        const auto apply = [&](const std::string& a, const std::string& b) {
+            return c.prefix ? op + " " + b : a + " " + op + " " + b;
+        };
+        const ScriptProgram compiled =
+            programOf("handler id(v)\nreturn v\nendhandler\n"
+                      "handler copyFree(a, b)\nreturn " + apply("a", "b") + "\nendhandler\n"
+                      "handler generalLeft(a, b)\nreturn " + apply("id(a)", "b") + "\nendhandler\n"
+                      "handler generalRight(a, b)\nreturn " + apply("a", "id(b)") + "\nendhandler\n"
+                      "handler inCall(a, b)\nreturn id(" + apply("a", "b") + ")\nendhandler\n");
+        ScriptVM vm;
+        const std::string label = std::to_string(c.left.number) + c.left.text + " " + op + " " +
+                                  std::to_string(c.right.number) + c.right.text;
+        for (const char* handler : {"copyFree", "generalLeft", "generalRight"})
+            EXPECT_EQ(run(vm, compiled, handler, {c.left, c.right}), c.result) << handler << ": " << label;
+        ASSERT_EQ(run(vm, compiled, "inCall", harmless(op)).rfind("error", 0), std::string::npos) << label;
+        EXPECT_EQ(run(vm, compiled, "inCall", {c.left, c.right}), c.result) << "inCall: " << label;
     }
 }
 

@@ -3,23 +3,21 @@
 #include "game/script/script_error.hpp"
 #include "game/script/script_program.hpp"
 #include "game/script/script_vm.hpp"
-#include "tools/authoring/script_assembler.hpp"
+#include "tests/script/script_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 namespace vorn {
 namespace {
 
-ScriptProgram programOf(std::string_view text) {
-    const std::vector<std::uint8_t> record = authoring::assembleScript(text);
-    return ScriptProgram(ResourceBytes{record.data(), record.size()});
-}
+using scripttest::callOnScriptThread;
+using scripttest::programOf;
 
 // "int 5", "str abc", "bool 1", or "error CODE MESSAGE" / "error MESSAGE".
 std::string outcome(const ScriptProgram& program, std::string_view handler, bool wantValue = true) {
     try {
         ScriptVM vm;
-        const ScriptResult result = vm.call(program, handler, {}, "", "", wantValue);
+        const ScriptResult result = callOnScriptThread(vm, program, handler, {}, "", "", wantValue);
         static const char* kinds[] = {"int ", "str ", "bool "};
         return kinds[result.value.kind] + (result.value.kind == ScriptValue::String ? result.value.text
                                                                                      : std::to_string(result.value.number));
@@ -164,9 +162,10 @@ TEST(ScriptProgramTest, HostileNestingFailsInsteadOfExhaustingTheStack) {
     for (int i = 0; i < 5000; ++i) deep += " )";
     EXPECT_EQ(outcome(programOf(deep + "\nendhandler\n"), "main"), "error 1 handler main: script nesting too deep");
 
+    // A long left chain is no deeper than its operands.
     std::string longSum = "handler main()\nreturn 1";
     for (int i = 0; i < 5000; ++i) longSum += " + 1";
-    EXPECT_EQ(outcome(programOf(longSum + "\nendhandler\n"), "main"), "error 1 handler main: script nesting too deep");
+    EXPECT_EQ(outcome(programOf(longSum + "\nendhandler\n"), "main"), "int 5001");
 
     std::string blocks = "handler main()\n";
     for (int i = 0; i < 5000; ++i) blocks += "if true\n";

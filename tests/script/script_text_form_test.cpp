@@ -4,6 +4,7 @@
 #include "game/script/script_program.hpp"
 #include "game/script/script_token_decoder.hpp"
 #include "game/script/script_vm.hpp"
+#include "tests/script/script_test_support.hpp"
 #include "tools/authoring/script_assembler.hpp"
 #include "tools/authoring/script_disassembler.hpp"
 
@@ -158,7 +159,7 @@ TEST(ScriptTextFormTest, AssembledProgramsRun) {
         "endhandler\n");
     const ScriptProgram program({record.data(), record.size()});
     ScriptVM vm;
-    EXPECT_EQ(vm.call(program, "fib", {makeInteger(15)}, "", "", true).value.number, 610);
+    EXPECT_EQ(scripttest::callOnScriptThread(vm, program, "fib", {makeInteger(15)}, "", "", true).value.number, 610);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "shared/code_page_1252.hpp"
 #include "shared/environment.hpp"
 #include "shared/ini_document.hpp"
 #include "shared/launcher_settings.hpp"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace vorn {
@@ -28,6 +30,13 @@ TEST(ReadSettings, MissingOrEmptyFilesGiveDefaults) {
     EXPECT_EQ(readSettings(folder / "absent.ini"), LauncherSettings{});
     EXPECT_EQ(readLines({}), LauncherSettings{});
     EXPECT_FALSE(readLines({}).restorationEnabled);
+}
+
+TEST(ReadSettings, UnreadableFileGivesDefaults) {
+    // A folder in the file's place cannot be read; the game still starts with the defaults.
+    TempFolder folder;
+    testing::writeFile(folder / "settings.ini" / "Display", {'x'});
+    EXPECT_EQ(readSettings(folder / "settings.ini"), LauncherSettings{});
 }
 
 TEST(ReadSettings, RestorationFollowsSmoothScalingOnlyWhenItsKeyIsMissing) {
@@ -127,27 +136,30 @@ TEST(IniDocument, FirstSectionAndKeyWin) {
     EXPECT_FALSE(document.value(u"B", u"k"));
 }
 
-// Sets or (with nullptr) removes an environment variable of this process.
-void setEnvironment(const char* name, const char* value) {
+// Sets or (with nothing) removes an environment variable of this process. On Windows the wide
+// call: the narrow one takes ANSI text and would garble a folder name outside the code page.
+void setEnvironment(const std::u16string& name, const std::optional<std::u16string>& value) {
 #ifdef _WIN32
-    _putenv_s(name, value ? value : "");
+    const std::wstring wideName(name.begin(), name.end());
+    const std::wstring wideValue = value ? std::wstring(value->begin(), value->end()) : std::wstring();
+    _wputenv_s(wideName.c_str(), wideValue.c_str());
 #else
     if (value)
-        setenv(name, value, 1);
+        setenv(utf8FromUtf16(name).c_str(), utf8FromUtf16(*value).c_str(), 1);
     else
-        unsetenv(name);
+        unsetenv(utf8FromUtf16(name).c_str());
 #endif
 }
 
 TEST(DefaultSettingsPath, NeedsLocalAppData) {
-    const char* saved = std::getenv("LOCALAPPDATA");
-    const std::string restore = saved ? saved : "";
+    const std::optional<std::u16string> saved = readEnvironmentVariable(u"LOCALAPPDATA");
     TempFolder folder;
-    const std::string base = folder.path().string();
-    setEnvironment("LOCALAPPDATA", base.c_str());
-    EXPECT_EQ(defaultSettingsPath(), folder.path() / "Ostrevan" / "settings.ini");
-    for (const std::string& bad : {std::string(), std::string(32768, 'a')}) {
-        setEnvironment("LOCALAPPDATA", bad.c_str());
+    // A user name outside ASCII and outside code page 1252 must still give the right folder.
+    const std::filesystem::path base = folder / std::filesystem::path(u"Benutzer \u00e9 \u65e5\u672c");
+    setEnvironment(u"LOCALAPPDATA", base.u16string());
+    EXPECT_EQ(defaultSettingsPath(), base / "Ostrevan" / "settings.ini");
+    for (const std::u16string& bad : {std::u16string(), std::u16string(32768, u'a')}) {
+        setEnvironment(u"LOCALAPPDATA", bad);
         const auto stored = readEnvironmentVariable(u"LOCALAPPDATA");
         if (!bad.empty() && (!stored || stored->size() != bad.size())) continue; // the platform refuses it
         try {
@@ -157,9 +169,9 @@ TEST(DefaultSettingsPath, NeedsLocalAppData) {
             EXPECT_STREQ(error.what(), "LOCALAPPDATA is unavailable");
         }
     }
-    setEnvironment("LOCALAPPDATA", nullptr);
+    setEnvironment(u"LOCALAPPDATA", std::nullopt);
     EXPECT_THROW(defaultSettingsPath(), std::runtime_error);
-    setEnvironment("LOCALAPPDATA", saved ? restore.c_str() : nullptr);
+    setEnvironment(u"LOCALAPPDATA", saved);
 }
 
 } // namespace

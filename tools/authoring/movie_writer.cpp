@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t framesOffset = 2242;
 constexpr std::size_t frameRecordSize = 80;
 
-void putRectangle(std::vector<std::uint8_t>& out, const MovieRectangleSpec& r) {
+void putRectangle(std::vector<std::uint8_t>& out, const MovieRectangleDesign& r) {
     putS16(out, r.top);
     putS16(out, r.left);
     putS16(out, r.bottom);
@@ -22,7 +22,7 @@ void putAt(std::vector<std::uint8_t>& out, std::size_t offset, const std::vector
     std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-std::vector<std::uint8_t> hotspotRecord(const MovieHotspotSpec& hotspot) {
+std::vector<std::uint8_t> hotspotRecord(const MovieHotspotDesign& hotspot) {
     std::vector<std::uint8_t> out;
     putS16(out, hotspot.action);
     putRectangle(out, hotspot.rectangle);
@@ -38,7 +38,7 @@ std::vector<std::uint8_t> hotspotRecord(const MovieHotspotSpec& hotspot) {
 
 } // namespace
 
-std::vector<std::uint8_t> writeMovieSegmentHeader(const MovieSegmentSpec& s, std::int16_t nextSegment) {
+std::vector<std::uint8_t> writeMovieSegmentHeader(const MovieSegmentDesign& s, std::int16_t nextSegment) {
     std::vector<std::uint8_t> out;
     putU16(out, 0);
     putU32(out, s.version);
@@ -70,9 +70,9 @@ std::vector<std::uint8_t> writeMovieSegmentHeader(const MovieSegmentSpec& s, std
     std::size_t hotspotsAt = framesOffset + frameRecordSize * s.frames.size();
     out.resize(hotspotsAt, 0);
     for (std::size_t j = 0; j < s.frames.size(); ++j) {
-        const MovieFrameSpec& f = s.frames[j];
+        const MovieFrameDesign& f = s.frames[j];
         std::vector<std::uint8_t> hotspots;
-        for (const MovieHotspotSpec& hotspot : f.hotspots) {
+        for (const MovieHotspotDesign& hotspot : f.hotspots) {
             const auto record = hotspotRecord(hotspot);
             hotspots.insert(hotspots.end(), record.begin(), record.end());
         }
@@ -97,7 +97,7 @@ std::vector<std::uint8_t> writeMovieSegmentHeader(const MovieSegmentSpec& s, std
     return out;
 }
 
-std::vector<std::uint8_t> writeMovie(const std::vector<MovieSegmentSpec>& segments) {
+std::vector<std::uint8_t> writeMovie(const std::vector<MovieSegmentDesign>& segments) {
     std::vector<std::vector<std::uint8_t>> containers;
     std::size_t header = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {

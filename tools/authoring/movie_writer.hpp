@@ -14,19 +14,19 @@
 
 namespace vorn::authoring {
 
-struct MovieRectangleSpec {
+struct MovieRectangleDesign {
     std::int16_t top = 0, left = 0, bottom = 0, right = 0;
 };
 
-struct MovieHotspotSpec {
+struct MovieHotspotDesign {
     std::int16_t action = 1;
-    MovieRectangleSpec rectangle{0, 0, 10, 10};
+    MovieRectangleDesign rectangle{0, 0, 10, 10};
     std::int32_t sound = 0;       // relative to the segment header; 0 = none
     std::int16_t targetFrame = 0; // actions 2 and 4
     std::string chainTarget;      // actions 3 and 4
 };
 
-struct MovieFrameSpec {
+struct MovieFrameDesign {
     std::int16_t picture = 1; // relative container number
     std::int32_t sound = 0;
     std::uint32_t duration = 0;
@@ -34,18 +34,18 @@ struct MovieFrameSpec {
     std::int16_t action = 1;
     std::int16_t argument = 0;
     std::uint16_t flags = 0;
-    MovieRectangleSpec update;
+    MovieRectangleDesign update;
     std::string chainTarget;
-    std::vector<MovieHotspotSpec> hotspots;
+    std::vector<MovieHotspotDesign> hotspots;
     std::optional<std::uint16_t> hotspotCount;  // stored count; by default the list's size
     std::optional<std::uint32_t> hotspotOffset; // stored offset; by default where the writer puts them
 };
 
-struct MovieSegmentSpec {
+struct MovieSegmentDesign {
     std::int16_t width = 16, height = 8, rate = 0;
     std::int16_t marker1 = -1, marker2 = -1;
     std::array<std::array<std::uint16_t, 3>, 256> palette{}; // red, green, blue
-    std::vector<MovieFrameSpec> frames;
+    std::vector<MovieFrameDesign> frames;
     std::int16_t bedBase = 0, bedCount = 0;
     std::vector<std::int16_t> bedPlaylist;
     std::int32_t bedLoopStart = 0;
@@ -60,9 +60,9 @@ struct MovieSegmentSpec {
 };
 
 // The header container of one segment (hotspot records follow the frame records).
-std::vector<std::uint8_t> writeMovieSegmentHeader(const MovieSegmentSpec& segment, std::int16_t nextSegment);
+std::vector<std::uint8_t> writeMovieSegmentHeader(const MovieSegmentDesign& segment, std::int16_t nextSegment);
 
-std::vector<std::uint8_t> writeMovie(const std::vector<MovieSegmentSpec>& segments);
+std::vector<std::uint8_t> writeMovie(const std::vector<MovieSegmentDesign>& segments);
 
 // The smallest picture header a movie check looks at: rows, then row width. Enough for
 // movies whose pictures are never decoded; real pictures come from the frame-stream writer.

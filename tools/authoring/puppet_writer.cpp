@@ -38,12 +38,12 @@ std::vector<std::uint8_t> writePuppetTrack(const std::vector<TrackFrame>& frames
     return out;
 }
 
-std::vector<std::uint8_t> writePuppet(const PuppetSpec& puppet) {
+std::vector<std::uint8_t> writePuppet(const PuppetDesign& puppet) {
     ExtraRecords extra;
 
     std::vector<std::uint8_t> scripts(22, 0);
     putS16(scripts, static_cast<std::int32_t>(puppet.scripts.size()));
-    for (const PuppetScriptSpec& script : puppet.scripts) {
+    for (const PuppetScriptDesign& script : puppet.scripts) {
         putU32(scripts, extra.add(script.record));
         putU32(scripts, 0);
         putPascalString(scripts, script.name, 31);
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> writePuppet(const PuppetSpec& puppet) {
     putU32(header, puppet.overlayCel);
     putPascalString(header, puppet.name, 15);
     putS16(header, static_cast<std::int32_t>(puppet.lines.size()));
-    for (const PuppetLineSpec& line : puppet.lines) {
+    for (const PuppetLineDesign& line : puppet.lines) {
         const std::size_t at = header.size();
         putS16(header, line.stance);
         padTo(header, at + 8);
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> writePuppet(const PuppetSpec& puppet) {
 
     std::vector<std::uint8_t> replies(22, 0);
     putS16(replies, static_cast<std::int32_t>(puppet.replies.size()));
-    for (const PuppetReplySpec& reply : puppet.replies) {
+    for (const PuppetReplyDesign& reply : puppet.replies) {
         putU32(replies, extra.addOptional(reply.voice));
         putU32(replies, reply.value);
         putPascalString(replies, reply.text, 255);
@@ -88,7 +88,7 @@ std::vector<std::uint8_t> writePuppet(const PuppetSpec& puppet) {
     }
 
     std::vector<std::uint8_t> stance;
-    for (const PuppetLayerSpec& layer : puppet.layers) {
+    for (const PuppetLayerDesign& layer : puppet.layers) {
         const std::size_t at = stance.size();
         padTo(stance, at + 22);
         putS16(stance, layer.celCount.value_or(static_cast<std::int16_t>(layer.cels.size())));

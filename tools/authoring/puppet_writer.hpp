@@ -14,37 +14,37 @@
 
 namespace vorn::authoring {
 
-struct PuppetLayerSpec {
+struct PuppetLayerDesign {
     std::int16_t x = 0, y = 0;
     std::vector<std::vector<std::uint8_t>> cels; // sprite records
     std::optional<std::int16_t> celCount;        // stored count; by default cels.size()
 };
 
-struct PuppetLineSpec {
+struct PuppetLineDesign {
     std::string name, text;
     std::vector<std::uint8_t> voice;  // a sound record, or empty for reference 0
     std::vector<TrackFrame> track;    // empty for no track (reference 0)
     std::int16_t stance = 0;
 };
 
-struct PuppetReplySpec {
+struct PuppetReplyDesign {
     std::string name, text;
     std::vector<std::uint8_t> voice; // a sound record; the reference must name a present slot
     std::uint32_t value = 0;
 };
 
-struct PuppetScriptSpec {
+struct PuppetScriptDesign {
     std::string name;
     std::vector<std::uint8_t> record; // a script record
 };
 
-struct PuppetSpec {
+struct PuppetDesign {
     std::string name;
     std::array<std::uint32_t, 256> palette{}; // 0xRRGGBB
-    std::array<PuppetLayerSpec, puppetLayerCount> layers;
-    std::vector<PuppetLineSpec> lines;
-    std::vector<PuppetReplySpec> replies;
-    std::vector<PuppetScriptSpec> scripts;
+    std::array<PuppetLayerDesign, puppetLayerCount> layers;
+    std::vector<PuppetLineDesign> lines;
+    std::vector<PuppetReplyDesign> replies;
+    std::vector<PuppetScriptDesign> scripts;
     std::array<std::pair<std::uint32_t, std::uint32_t>, 4> idles{};
     std::uint32_t overlayCel = 0;
     bool replyVoice = false;
@@ -52,7 +52,7 @@ struct PuppetSpec {
     std::size_t stanceSize = 2904; // stored stance record length
 };
 
-std::vector<std::uint8_t> writePuppet(const PuppetSpec& puppet);
+std::vector<std::uint8_t> writePuppet(const PuppetDesign& puppet);
 
 // Track frames as stored: 16 uninterpreted bytes, then (cel, y, x) per layer.
 std::vector<std::uint8_t> writePuppetTrack(const std::vector<TrackFrame>& frames);

@@ -7,7 +7,7 @@
 
 namespace vorn::authoring {
 
-std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankSpec& bank) {
+std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankDesign& bank) {
     std::vector<std::uint8_t> header;
     putU16(header, 0);
     putU32(header, bank.version);
@@ -25,7 +25,7 @@ std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankSpec& bank) {
     return header;
 }
 
-std::vector<std::uint8_t> writeSoundBank(const SoundBankSpec& bank) {
+std::vector<std::uint8_t> writeSoundBank(const SoundBankDesign& bank) {
     std::vector<std::vector<std::uint8_t>> containers = {writeSoundBankHeader(bank)};
     for (const auto* list : {&bank.plain, &bank.loops})
         for (const BankSound& sound : *list) containers.push_back(sound.record);

@@ -13,7 +13,7 @@ struct BankSound {
     std::vector<std::uint8_t> record; // a sound record (see sound_writer.hpp) or any bytes
 };
 
-struct SoundBankSpec {
+struct SoundBankDesign {
     std::string name;                  // up to 27 characters (the field meets identifier 0)
     std::vector<BankSound> plain;      // containers 1..A
     std::vector<BankSound> loops;      // containers A+1..A+B
@@ -25,9 +25,9 @@ struct SoundBankSpec {
 };
 
 // The header container's bytes alone.
-std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankSpec& bank);
+std::vector<std::uint8_t> writeSoundBankHeader(const SoundBankDesign& bank);
 
 // The whole bank file.
-std::vector<std::uint8_t> writeSoundBank(const SoundBankSpec& bank);
+std::vector<std::uint8_t> writeSoundBank(const SoundBankDesign& bank);
 
 } // namespace vorn::authoring
