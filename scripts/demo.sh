@@ -1,40 +1,33 @@
 #!/usr/bin/env bash
-# The main job until the bundled sample game exists: set up the machine, build both
-# platforms, show vorn_tool reading real data (the conformance vectors) and start
-# vorn_game.exe under Wine on a minimal game folder.
+# The main job: set up the machine, build both platforms, build the bundled sample game
+# "The Tidewater Clock" and play it through the headless runner (no window yet), printing
+# the trace of everything the game asks of the application; then start vorn_game.exe under
+# Wine on the same folder.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-vectors=${VORN_CONFORMANCE:-$root/../shared/conformance}
 jobs=$(nproc)
 
 bash scripts/install-deps.sh
-cmake --preset native > /dev/null && cmake --build build/native -j"$jobs" --target vorn_tool
-cmake --preset windows > /dev/null && cmake --build build/windows -j"$jobs" --target vorn_game vorn_tool dialog_driver
+cmake --preset native > /dev/null && cmake --build build/native -j"$jobs" --target vorn_tool sample_game
+cmake --preset windows > /dev/null && cmake --build build/windows -j"$jobs" --target vorn_game dialog_driver
 tool=build/native/tools/vorn_tool/vorn_tool
+game=build/native/sample-game
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo
-echo "=== vorn_tool reads the conformance vectors"
-echo "commands of this build: $($tool commands | tr '\n' ' ')"
-for category in $($tool commands); do
-  # Two vectors of each category the tool answers.
-  for dir in $(ls -d "$vectors/$category"-*/ 2>/dev/null | head -n 2); do
-    dir=${dir%/}
-    mapfile -t args < "$dir/args"
-    for i in "${!args[@]}"; do args[$i]=${args[$i]//\{dir\}/$dir}; done
-    echo "--- $(basename "$dir"): $(cat "$dir/note")"
-    $tool "${args[@]}" > "$work/out" 2>&1 || true
-    head -n 4 "$work/out"
-  done
-done
+echo "=== The Tidewater Clock: the installation folder"
+(cd "$game" && find . -type f | sort | sed 's/^\.\//  /')
 
 echo
-echo "=== vorn_game.exe under Wine on a minimal game folder"
-printf 'boot' > "$work/record"
-mkdir -p "$work/game/DATA"
-$tool pack "$work/game/DATA/BOOTFILE" - "$work/record"
+echo "=== The Tidewater Clock through the headless runner (samples/tidewater/demo.steps)"
+echo "    each 'media' line is a request to the application: 5 wait, 12 cursor, 17 message box;"
+echo "    each 'result' line is what a called handler answered"
+$tool run "$game" samples/tidewater/demo.steps
+
+echo
+echo "=== vorn_game.exe under Wine on the sample game (start-up up to the game window)"
 bash tests/e2e/wine_run.sh build/windows wine build/windows/tests/e2e/dialog_driver.exe \
-  build/windows/vorn_game.exe "Z:${work//\//\\}\\game" "Z:${work//\//\\}\\logs\\game-window.log"
+  build/windows/vorn_game.exe "Z:${root//\//\\}\\${game//\//\\}" "Z:${work//\//\\}\\logs\\game-window.log"
 echo "log: $(cat "$work/logs/game-window.log")"

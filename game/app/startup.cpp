@@ -1,6 +1,7 @@
 #include "game/app/startup.hpp"
 
 #include <exception>
+#include <stdexcept>
 
 namespace vorn {
 
@@ -10,12 +11,9 @@ namespace {
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
-// The boot script lives in record 1 of the container the index calls "bootfile".
-ResourceContainer openBootContainer(const ResourceIndex& index) {
-    ResourceContainer container = openContainer(findResource(index, "bootfile"));
-    container.record(1);
-    return container;
-}
+// Until the game window exists nothing can be shown or played: the host asks for nothing
+// while it is built, and the boot that does comes after the window.
+void noWindowYet(const GameHost::Media&) { throw std::runtime_error("game window closed"); }
 
 } // namespace
 
@@ -39,8 +37,7 @@ int startGame(const CommandArguments& arguments, StartupUi& ui, StartedGame& sta
         integerScaling = started.settings.integerScaling;
 
         started.log = std::make_unique<GameLog>(started.commandLine.logPath);
-        started.resourceIndex = buildResourceIndex(started.commandLine.gameFolder);
-        started.bootContainer = openBootContainer(started.resourceIndex);
+        started.host = std::make_unique<GameHost>(started.commandLine.gameFolder, noWindowYet);
 
         started.log->write(settingsLogLine(started.settings) + "\n");
         started.log->flush();

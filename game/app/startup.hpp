@@ -1,14 +1,14 @@
 #pragma once
 // Start-up of the game program up to the point where the game window is made: the command
-// line, the settings, the log, the game folder and its boot container.
+// line, the settings, the log, and the game host on the game folder (its index and the
+// compiled boot script).
 //
 // Errors before the window exists reach the user through `StartupUi::showStartupError`
 // (an unowned message box on Windows, caption "Vorn", the error icon) and exit code 1.
 
 #include "game/app/command_line.hpp"
 #include "game/app/game_log.hpp"
-#include "game/formats/resource_container.hpp"
-#include "game/host/resource_index.hpp"
+#include "game/host/game_host.hpp"
 #include "shared/launcher_settings.hpp"
 
 #include <memory>
@@ -30,8 +30,7 @@ struct StartedGame {
     CommandLine commandLine;
     LauncherSettings settings;
     std::unique_ptr<GameLog> log;
-    ResourceIndex resourceIndex;
-    ResourceContainer bootContainer;
+    std::unique_ptr<GameHost> host;
 };
 
 // The settings record of the log, without its line break.

@@ -1,9 +1,13 @@
 #include "game/app/startup.hpp"
+#include "shared/path_text.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tools/authoring/container_writer.hpp"
+#include "tools/authoring/script_assembler.hpp"
 #include "tools/authoring/settings_file_writer.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace vorn {
 namespace {
@@ -17,10 +21,10 @@ struct RecordingUi final : StartupUi {
 
 std::u16string wide(const std::filesystem::path& path) { return path.u16string(); }
 
-// A game folder whose boot container has the two records start-up needs.
+// A game folder whose boot container holds a boot script in record 1.
 void writeGameFolder(const TempFolder& game) {
     testing::writeFile(game / "DATA" / "BOOTFILE",
-                       authoring::writeContainer(std::vector<std::vector<std::uint8_t>>{{0}, {1, 2}}));
+                       authoring::writeContainer({{0}, authoring::assembleScript("handler boot()\nendhandler\n")}));
 }
 
 struct StartupRun {
@@ -130,9 +134,48 @@ TEST(Startup, ExitCodesAndReportedErrors) {
     const StartupRun noBootRecord = start({u"vorn_game", wide(game.path()), log});
     EXPECT_EQ(noBootRecord.messages, std::vector<std::string>{"invalid container reference"});
 
+    // A boot record that is no script stops start-up: the boot script is compiled now.
+    testing::writeFile(game / "alt31" / "bootfile",
+                       authoring::writeContainer(std::vector<std::vector<std::uint8_t>>{{0}, {'b', 'o', 'o', 't'}}));
+    EXPECT_EQ(start({u"vorn_game", wide(game.path()), log}).messages,
+              std::vector<std::string>{"byte range outside resource"});
+
     testing::writeFile(game / "alt31" / "bootfile", {1, 2, 3});
     EXPECT_EQ(start({u"vorn_game", wide(game.path()), log}).messages,
               std::vector<std::string>{"short container header"});
+}
+
+TEST(Startup, UnreadableSettingsFileStartsWithDefaults) {
+    TempFolder game, work;
+    writeGameFolder(game);
+    std::filesystem::create_directories(work / "settings.ini");
+    const auto log = work / "game.log";
+    const StartupRun run = start({u"vorn_game", wide(game.path()), wide(log), u"--settings", wide(work / "settings.ini")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.messages.empty());
+    const auto bytes = testing::readFile(log);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), settingsLogLine(LauncherSettings{}) + "\n");
+}
+
+TEST(Startup, LogFailuresReachTheUser) {
+    TempFolder game, work;
+    writeGameFolder(game);
+    // A regular file where the log's folder must be made; its name outside ASCII shows in
+    // the box as the user wrote it.
+    const std::filesystem::path blocker = work / std::filesystem::path(u"Spiel \u00e9");
+    testing::writeFile(blocker, {0});
+    const StartupRun noFolder = start({u"vorn_game", wide(game.path()), wide(blocker / "logs" / "game.log")});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    ASSERT_EQ(noFolder.messages.size(), 1u);
+    const std::string& message = noFolder.messages[0];
+    EXPECT_EQ(message.rfind("filesystem error: create_directories: ", 0), 0u) << message;
+    const std::string shown = " [" + pathToMessageText(blocker / "logs") + "]";
+    EXPECT_EQ(message.substr(message.size() - std::min(message.size(), shown.size())), shown) << message;
+    EXPECT_NE(message.find("Spiel \xe9"), std::string::npos) << message;
+
+    std::filesystem::create_directories(work / "taken.log");
+    EXPECT_EQ(start({u"vorn_game", wide(game.path()), wide(work / "taken.log")}).messages,
+              std::vector<std::string>{"cannot create game report"});
 }
 
 } // namespace

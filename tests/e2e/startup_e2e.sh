@@ -7,8 +7,9 @@ build=$(cd "$1" && pwd)
 tool=$2
 game_exe=$build/vorn_game.exe
 driver=$build/tests/e2e/dialog_driver.exe
-work=$build/e2e-work
-rm -rf "$work" && mkdir -p "$work"
+# A folder of this run's own, so that runs side by side do not share files.
+work=$(mktemp -d "$build/e2e-work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 failures=0
 
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
@@ -28,6 +29,23 @@ expect() {
   fi
 }
 
+# expect_box NAME TEXT_START TEXT_END ARGS...: one start-up error box whose text starts and
+# ends as given (the middle is the platform's own wording), then exit code 1.
+expect_box() {
+  local name=$1 start=$2 end=$3
+  shift 3
+  local actual
+  actual=$(wine "$driver" "$game_exe" "$@" 2>/dev/null | tr -d '\r')
+  if [[ "$actual" == "box caption=Vorn text=$start"*"$end"$'\nexit=1' ]]; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name"
+    echo "     expected: box caption=Vorn text=$start...$end / exit=1"
+    echo "$actual" | sed 's/^/     actual:   /'
+    failures=$((failures + 1))
+  fi
+}
+
 expect_file() {
   local name=$1 file=$2 expected=$3
   if [[ -f "$file" && "$(cat "$file")" == "$expected" ]]; then
@@ -38,11 +56,12 @@ expect_file() {
   fi
 }
 
-# A game folder whose boot container has records 0 and 1, under a name that needs wide paths.
+# A game folder whose boot container holds a boot script in record 1, under a name that
+# needs wide paths.
 game="$work/Spiel é ü 日本"
 mkdir -p "$game/DATA" "$game/MOVIES" "$work/empty"
-printf 'x' > "$work/record0" && printf 'boot' > "$work/record1"
-"$tool" pack "$game/DATA/BOOTFILE" "$work/record0" "$work/record1" > /dev/null
+printf '# nothing\n' > "$work/record0.vs" && printf 'handler boot()\nendhandler\n' > "$work/boot.vs"
+"$tool" assemble "$game/DATA/BOOTFILE" "$work/record0.vs" "$work/boot.vs" > /dev/null
 
 utf16() { printf '\xff\xfe'; printf '%s\r\n' "$@" | iconv -f UTF-8 -t UTF-16LE; }
 utf16 '[Display]' 'SmoothScaling=1' 'IntegerScaling=7' '[Audio]' 'Volume=33' '[Game]' 'Captions=1' > "$work/settings.ini"
@@ -73,6 +92,32 @@ cp "$game/DATA/BOOTFILE" "$work/broken-game/DATA/bootfile"
 cp "$work/broken" "$work/broken-game/alt31/BootFile"
 expect "the alt31 copy wins and is checked" $'box caption=Vorn text=short container header\nexit=1' \
   "$(winpath "$work/broken-game")" "$(winpath "$work/other.log")"
+
+# The boot script is compiled at start-up: a boot record that is no script stops it.
+mkdir -p "$work/no-script/DATA"
+printf 'x' > "$work/record0" && printf 'boot' > "$work/record1"
+"$tool" pack "$work/no-script/DATA/BOOTFILE" "$work/record0" "$work/record1" > /dev/null
+expect "a boot record that is no script" $'box caption=Vorn text=byte range outside resource\nexit=1' \
+  "$(winpath "$work/no-script")" "$(winpath "$work/other.log")"
+
+# A settings file that cannot be read (a folder in its place) leaves the defaults.
+mkdir -p "$work/folder-settings.ini/inside"
+expect "unreadable settings start with the defaults" "exit=0" \
+  "$(winpath "$game")" "$(winpath "$work/unreadable.log")" --settings "$(winpath "$work/folder-settings.ini")"
+expect_file "defaults from unreadable settings" "$work/unreadable.log" \
+  "launcher settings integer=0 smoothGPU=0 restoration=0 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=15 multiscale=1 temporal=0 temporalStrength=35 volume=100 captions=0 skipIntro=0"
+
+# Paths in error boxes read as the real folder name; what code page 1252 lacks shows as '?'.
+printf 'x' > "$game/blocker"
+expect_box "log folder blocked by a file" "filesystem error: create_directories: " \
+  "[$(winpath "$work")\\Spiel é ü ??\\blocker\\logs]" \
+  "$(winpath "$game")" "$(winpath "$game/blocker/logs/game.log")"
+expect_box "missing game folder" "filesystem error: recursive_directory_iterator: " \
+  "[$(winpath "$work")\\Fehlt é]" \
+  "$(winpath "$work/Fehlt é")" "$(winpath "$work/other.log")"
+mkdir -p "$work/taken.log"
+expect "log path taken by a folder" $'box caption=Vorn text=cannot create game report\nexit=1' \
+  "$(winpath "$game")" "$(winpath "$work/taken.log")"
 
 echo "startup e2e: $failures failed"
 [[ $failures == 0 ]]

@@ -1,5 +1,5 @@
 // vorn_tool call FILE RECORD HANDLER [ARG ...]: runs one script handler as the game would,
-// with a fresh interpreter that has no builtins and no router.
+// on a script thread with a fresh interpreter that has no builtins and no router.
 // vorn_tool script FILE RECORD: the record's tokens in the script text form.
 // vorn_tool assemble OUT TEXT [TEXT ...]: a container whose slot i holds the script record
 // assembled from the i-th text file.
@@ -7,31 +7,20 @@
 #include "game/formats/resource_container.hpp"
 #include "game/script/script_error.hpp"
 #include "game/script/script_program.hpp"
+#include "game/script/script_thread.hpp"
 #include "game/script/script_vm.hpp"
 #include "game/formats/whole_file.hpp"
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/script_assembler.hpp"
 #include "tools/authoring/script_disassembler.hpp"
+#include "tools/runner/headless_runner.hpp"
+#include "tools/runner/media_trace.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
 
-#include <charconv>
 #include <fstream>
 
 namespace vorn::tool {
 namespace {
-
-ScriptValue parseArgument(const std::string& text) {
-    if (text.rfind("s:", 0) == 0) return makeString(text.substr(2));
-    if (text == "b:0" || text == "b:1") return makeBoolean(text[2] == '1');
-    if (text.rfind("i:", 0) == 0) {
-        std::int32_t number = 0;
-        const char* first = text.data() + 2;
-        const char* last = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(first, last, number);
-        if (first != last && error == std::errc() && stop == last) return makeInteger(number);
-    }
-    throw UsageError("argument must be i:NUMBER, s:TEXT or b:0|1: " + text);
-}
 
 int runCall(const ToolArguments& args, std::ostream& out) {
     const std::string usage = "vorn_tool call FILE RECORD HANDLER [ARG ...]";
@@ -40,17 +29,20 @@ int runCall(const ToolArguments& args, std::ostream& out) {
     try {
         // An over-long s: text is a script error like any other string of 256 bytes.
         std::vector<ScriptValue> values;
-        for (std::size_t i = 3; i < args.size(); ++i) values.push_back(parseArgument(args[i]));
+        for (std::size_t i = 3; i < args.size(); ++i) values.push_back(parseScriptArgument(args[i]));
         const ResourceContainer container = openContainer(toolPath(args[0]));
         const ScriptProgram program(container.record(record));
         ScriptVM vm;
-        const ScriptResult result = vm.call(program, args[2], std::move(values), "", "", true);
-        out << "result kind=" << result.value.kind << " number=" << result.value.number
-            << " text=" << result.value.text << " handled=" << result.handled
-            << " passed=" << result.passed << " returned=" << result.returnedValue << '\n';
+        // Compiling and running happen on a script thread, as in the game, so the deepest
+        // script the limits allow fits its stack.
+        const ScriptResult result = runOnScriptThread(
+            [&] { return vm.call(program, args[2], std::move(values), "", "", true); });
+        out << resultTraceLine(result) << '\n';
         return 0;
+    } catch (const RunnerUsageError& error) {
+        throw UsageError(error.what());
     } catch (const ScriptError& error) {
-        out << "error: code=" << error.code() << ' ' << error.what() << '\n';
+        printFailure(out, error);
         return 1;
     }
 }

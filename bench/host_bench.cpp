@@ -1,0 +1,110 @@
+// The game host's costs.
+//
+// - BM_BootTwentyCasts: constructing the host on a game folder of 20 casts with 20 actors
+//   each and booting it (index the folder, compile the boot script, open every cast,
+//   compile its scripts and announce "opencast" and each "openactor"), against
+//   BM_ReadGameFiles, reading the same files into memory. Target: within 2x.
+// - BM_RoutedMessage: one message to an actor through the host's router (recipient look-up,
+//   call stack, the containment climb), against BM_DirectCall, ScriptVM::call of the same
+//   handler of the same program. Target: within 1.3x.
+
+#include "bench/ratio_reporter.hpp"
+#include "game/formats/whole_file.hpp"
+#include "game/host/game_host.hpp"
+#include "tests/support/fixture_game.hpp"
+
+#include <memory>
+
+namespace {
+
+using vorn::testing::FixtureGame;
+using vorn::testing::FixtureItem;
+
+constexpr int castCount = 20;
+constexpr int actorsPerCast = 20;
+
+const FixtureGame& twentyCasts() {
+    static const std::unique_ptr<FixtureGame> game = [] {
+        auto made = std::make_unique<FixtureGame>();
+        std::string boot = "handler boot()\n";
+        for (int c = 0; c < castCount; ++c) {
+            const std::string cast = "cast" + std::to_string(c);
+            boot += "@opencastfile(\"" + cast + ".cst\")\n";
+            std::vector<FixtureItem> actors;
+            for (int a = 0; a < actorsPerCast; ++a)
+                actors.push_back({cast + "actor" + std::to_string(a),
+                                  "handler openactor()\nglobal count\ncount = count + 1\nendhandler\n"
+                                  "handler pong(n)\nreturn n + 1\nendhandler\n"});
+            made->cast(cast + ".cst", cast, "handler opencast()\nendhandler\n", actors);
+        }
+        made->boot(boot + "endhandler\n");
+        return made;
+    }();
+    return *game;
+}
+
+void ignoreMedia(const vorn::GameHost::Media&) {}
+
+void BM_ReadGameFiles(benchmark::State& state) {
+    const FixtureGame& game = twentyCasts();
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(game.folder()))
+            if (entry.is_regular_file()) bytes += vorn::readWholeFile(entry.path(), "cannot read").size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_ReadGameFiles)->Unit(benchmark::kMillisecond);
+
+void BM_BootTwentyCasts(benchmark::State& state) {
+    const FixtureGame& game = twentyCasts();
+    for (auto _ : state) {
+        vorn::GameHost host(game.folder(), ignoreMedia);
+        host.boot();
+        benchmark::DoNotOptimize(host.actorNames.size());
+    }
+}
+BENCHMARK(BM_BootTwentyCasts)->Unit(benchmark::kMillisecond);
+
+vorn::GameHost& bootedHost() {
+    static const std::unique_ptr<vorn::GameHost> host = [] {
+        auto made = std::make_unique<vorn::GameHost>(twentyCasts().folder(), ignoreMedia);
+        made->boot();
+        return made;
+    }();
+    return *host;
+}
+
+void BM_DirectCall(benchmark::State& state) {
+    vorn::GameHost& host = bootedHost();
+    const vorn::ScriptProgram& program = host.actors.at("cast19actor19")->program;
+    std::int32_t n = 0;
+    for (auto _ : state) {
+        n = host.vm.call(program, "pong", {vorn::makeInteger(n)}, "cast19actor19", "cast19actor19", true).value.number;
+    }
+    benchmark::DoNotOptimize(n);
+}
+BENCHMARK(BM_DirectCall);
+
+void BM_RoutedMessage(benchmark::State& state) {
+    vorn::GameHost& host = bootedHost();
+    vorn::ScriptRoute message;
+    message.opcode = 20084;
+    message.recipient = "Cast19Actor19";
+    message.handler = "pong";
+    message.wantValue = true;
+    std::int32_t n = 0;
+    for (auto _ : state) {
+        message.args = {vorn::makeInteger(n)};
+        n = host.route(message).value.number;
+    }
+    benchmark::DoNotOptimize(n);
+}
+BENCHMARK(BM_RoutedMessage);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return vorn::bench::runWithRatios(argc, argv,
+                                      {{"BM_BootTwentyCasts", "BM_ReadGameFiles"}, {"BM_RoutedMessage", "BM_DirectCall"}});
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The state of one actor or prop (together: figures) while its cast or shop is open.
+// Navigation moves it, composition draws it, balls hit it, checkpoints store it.
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+struct FigureState {
+    std::string name;              // the figure's lower-case name, the key of its record
+    std::string owner;             // canonical entity name + ":" + figure name
+    std::string label = "none";
+    std::string setName = "none";  // the set the figure stands in
+    std::string location = "custom"; // "custom", "walktostar", "resume" or a star name
+    std::string pose;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t z = 0;
+    std::int32_t facing = 0;       // 256ths of a turn
+    std::int32_t scale = 1000;     // thousandths
+    std::int32_t walkSpeed = 1;
+    std::int32_t turnSpeed = 1;
+    std::int32_t extra = 0;
+    std::int32_t depthBias = 0;
+    std::int32_t hitbox1 = 0;      // vertical half-extent for ball hits
+    std::int32_t hitbox2 = 0;      // horizontal half-extent for ball hits
+    std::int32_t animStep = 0;
+    std::int32_t distance = 0;
+    bool visible = false;
+    bool positioned = true;
+    bool awaitingPlacement = false;
+};
+
+// A fresh record for a figure opened from the entity filed under `entityName`.
+inline FigureState initialFigureState(const std::string& entityName, const std::string& figureName) {
+    FigureState state;
+    state.name = figureName;
+    state.owner = entityName + ":" + figureName;
+    return state;
+}
+
+} // namespace vorn

@@ -1,0 +1,27 @@
+#pragma once
+// The built-in commands the host binds into the interpreter, in groups; each group lists
+// its opcodes with the function serving each.
+
+#include "game/host/host_arguments.hpp"
+#include "game/script/script_value.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+class GameHost;
+
+using HostCommand = ScriptValue (*)(GameHost& host, const ScriptArguments& args, bool wantValue);
+
+struct HostCommandEntry {
+    std::uint16_t opcode;
+    HostCommand command;
+};
+
+// Opening and closing casts, shops, the stage and the puppet; figure checks.
+const std::vector<HostCommandEntry>& entityCommands();
+// Messages, timing and requests to the application.
+const std::vector<HostCommandEntry>& applicationCommands();
+
+} // namespace vorn

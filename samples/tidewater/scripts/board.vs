@@ -1,0 +1,4 @@
+# The checkers board on the tavern table: the ferryman answers.
+handler press()
+  return "board: " & @20084("ferryman", challenge())
+endhandler

@@ -1,0 +1,10 @@
+# The ferryman: walks the quay, plays checkers in the tavern.
+handler greet(who)
+  # He only nods; the harbour answers for him.
+  pass
+endhandler
+
+handler challenge()
+  @12079("The ferryman sets out the checkers board.")
+  return "a game of checkers"
+endhandler

@@ -1,0 +1,3 @@
+handler look()
+  return "a smooth grey pebble, good for throwing"
+endhandler

@@ -1,0 +1,3 @@
+handler openflat()
+  @setcursor("hand")
+endhandler

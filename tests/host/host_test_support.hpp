@@ -1,0 +1,61 @@
+#pragma once
+// A host on a fixture game with a consumer that records every media request.
+
+#include "game/host/game_host.hpp"
+#include "game/script/script_error.hpp"
+#include "tests/support/fixture_game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn::testing {
+
+struct RecordedHost {
+    std::vector<GameHost::Media> media;
+    std::unique_ptr<GameHost> host;
+
+    explicit RecordedHost(const FixtureGame& game)
+        : host(std::make_unique<GameHost>(game.folder(), [this](const GameHost::Media& request) {
+              media.push_back(request);
+          })) {}
+
+    GameHost* operator->() { return host.get(); }
+
+    // Calls a handler of the boot script the way the headless runner does.
+    ScriptResult callBoot(const std::string& handler, std::vector<ScriptValue> args = {}) {
+        return host->call(host->bootContext, handler, std::move(args), "boot", "", true, true);
+    }
+
+    // Runs a boot handler as a statement, wanting no value.
+    void runBoot(const std::string& handler) { host->call(host->bootContext, handler, {}, "boot", "", false, true); }
+
+    std::string global(const std::string& name) const {
+        const ScriptValue value = host->vm.global(name);
+        return value.isString() ? value.text : decimalText(value.number);
+    }
+};
+
+// The message of the failure `action` raises, with a script error's code in front (unlike
+// failureOf, which gives the message alone).
+template <typename Action> std::string codedFailureOf(Action&& action) {
+    try {
+        action();
+    } catch (const ScriptError& error) {
+        return decimalText(error.code()) + " " + error.what();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+// The text a boot handler returns, or the failure it raises.
+inline std::string answerOf(RecordedHost& host, const std::string& handler, std::vector<ScriptValue> args = {}) {
+    std::string answer;
+    const std::string failure = codedFailureOf([&] { answer = host.callBoot(handler, std::move(args)).value.text; });
+    return failure == "no failure" ? answer : failure;
+}
+
+} // namespace vorn::testing

@@ -1,0 +1,131 @@
+#include "tools/runner/headless_runner.hpp"
+
+#include "game/script/script_error.hpp"
+#include "tools/runner/media_trace.hpp"
+
+#include <charconv>
+#include <sstream>
+
+namespace vorn {
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::istringstream stream(line);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+// Only the form of an argument is checked before the run; an over-long text fails when
+// its step runs, as a script error of that step.
+void checkArgumentForm(const std::string& text) {
+    try {
+        parseScriptArgument(text);
+    } catch (const ScriptError&) {
+    }
+}
+
+} // namespace
+
+ScriptValue parseScriptArgument(const std::string& text) {
+    if (text.rfind("s:", 0) == 0) return makeString(text.substr(2));
+    if (text == "b:0" || text == "b:1") return makeBoolean(text[2] == '1');
+    if (text.rfind("i:", 0) == 0) {
+        std::int32_t number = 0;
+        const char* first = text.data() + 2;
+        const char* last = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(first, last, number);
+        if (first != last && error == std::errc() && stop == last) return makeInteger(number);
+    }
+    throw RunnerUsageError("argument must be i:NUMBER, s:TEXT or b:0|1: " + text);
+}
+
+HeadlessRunner::HeadlessRunner(const std::filesystem::path& gameFolder, std::ostream& out)
+    : out_(out),
+      host_(std::make_unique<GameHost>(gameFolder, [this](const GameHost::Media& request) { present(request); })) {}
+
+void HeadlessRunner::boot() { host_->boot(); }
+
+// Completes the request at once; only the questions a step answered get another reply than
+// the one the host preset.
+void HeadlessRunner::present(const GameHost::Media& request) {
+    if (request.reply) {
+        if (request.kind == static_cast<std::int32_t>(MediaKind::Query)) {
+            const auto answer = queryAnswers_.find(request.name);
+            if (answer != queryAnswers_.end()) *request.reply = answer->second;
+        } else if (request.kind == static_cast<std::int32_t>(MediaKind::MessageBox) && messageBoxAnswer_) {
+            *request.reply = *messageBoxAnswer_;
+        }
+    }
+    out_ << mediaTraceLine(request) << '\n';
+}
+
+RunnerStep parseRunnerStep(const std::string& line) {
+    RunnerStep step;
+    step.words = splitWords(line);
+    if (step.words.empty() || step.words[0][0] == '#') return step;
+    const std::string& name = step.words[0];
+    if (name == "call") {
+        if (step.words.size() < 3) throw RunnerUsageError("usage: call CONTEXT HANDLER [ARG ...]");
+        step.kind = RunnerStep::Call;
+        for (std::size_t i = 3; i < step.words.size(); ++i) checkArgumentForm(step.words[i]);
+    } else if (name == "answer") {
+        if (step.words.size() != 3) throw RunnerUsageError("usage: answer NAME VALUE");
+        step.kind = RunnerStep::Answer;
+        checkArgumentForm(step.words[2]);
+    } else {
+        throw RunnerUsageError("unknown step: " + name);
+    }
+    return step;
+}
+
+void HeadlessRunner::step(const RunnerStep& step) {
+    switch (step.kind) {
+    case RunnerStep::Nothing:
+        return;
+    case RunnerStep::Call:
+        return call(step);
+    case RunnerStep::Answer:
+        if (step.words[1] == "messagebox")
+            messageBoxAnswer_ = parseScriptArgument(step.words[2]);
+        else
+            queryAnswers_[step.words[1]] = parseScriptArgument(step.words[2]);
+        return;
+    }
+}
+
+void HeadlessRunner::call(const RunnerStep& step) {
+    std::vector<ScriptValue> args;
+    for (std::size_t i = 3; i < step.words.size(); ++i) args.push_back(parseScriptArgument(step.words[i]));
+    const std::string name = foldName(step.words[1]);
+    GameHost::Context* context = host_->openContextNamed(name);
+    if (context == nullptr) throw std::runtime_error("no open context named " + name);
+    const ScriptResult result = host_->call(context, step.words[2], std::move(args), name, "", true, true);
+    out_ << resultTraceLine(result) << '\n';
+}
+
+void printFailure(std::ostream& out, const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const ScriptError*>(&failure))
+        out << "error: code=" << error->code() << ' ' << error->what() << '\n';
+    else
+        out << "error: " << failure.what() << '\n';
+}
+
+int runHeadless(const std::filesystem::path& gameFolder, const std::string& steps, std::ostream& out) {
+    // A malformed step is a usage error before anything runs.
+    std::vector<RunnerStep> parsed;
+    std::istringstream stream(steps);
+    for (std::string line; std::getline(stream, line);) parsed.push_back(parseRunnerStep(line));
+    try {
+        HeadlessRunner runner(gameFolder, out);
+        runner.boot();
+        for (const RunnerStep& step : parsed) runner.step(step);
+    } catch (const std::exception& failure) {
+        printFailure(out, failure);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace vorn

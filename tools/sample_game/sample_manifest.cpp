@@ -1,0 +1,129 @@
+#include "tools/sample_game/sample_manifest.hpp"
+
+#include "game/formats/whole_file.hpp"
+#include "tools/authoring/container_writer.hpp"
+#include "tools/authoring/file_output.hpp"
+#include "tools/authoring/script_assembler.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vorn::sample {
+
+namespace {
+
+class ManifestReader {
+public:
+    explicit ManifestReader(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    std::vector<ManifestFile> read() {
+        std::ifstream manifest(folder_ / "game.manifest");
+        if (!manifest) throw std::runtime_error("cannot open " + (folder_ / "game.manifest").string());
+        for (std::string line; std::getline(manifest, line);) {
+            ++lineNumber_;
+            std::istringstream words(line);
+            std::vector<std::string> fields;
+            for (std::string word; words >> word;) fields.push_back(word);
+            if (fields.empty() || fields[0][0] == '#') continue;
+            try {
+                entry(fields);
+            } catch (const std::exception& error) {
+                throw std::runtime_error("game.manifest line " + std::to_string(lineNumber_) + ": " + error.what());
+            }
+        }
+        return std::move(files_);
+    }
+
+private:
+    void entry(const std::vector<std::string>& fields) {
+        const std::string& kind = fields[0];
+        if (kind == "boot") {
+            expect(fields, 3);
+            ManifestFile file;
+            file.relativePath = fields[1];
+            file.isBoot = true;
+            file.bootScript = script(fields[2]);
+            files_.push_back(std::move(file));
+        } else if (kind == "cast" || kind == "shop" || kind == "stage") {
+            expect(fields, 4);
+            ManifestFile file;
+            file.relativePath = fields[1];
+            file.context.kind = kind == "cast" ? ContextKind::cast : kind == "shop" ? ContextKind::shop : ContextKind::stage;
+            file.context.name = fields[2];
+            file.context.script = script(fields[3]);
+            files_.push_back(std::move(file));
+        } else if (kind == "actor" || kind == "prop") {
+            expect(fields, 3);
+            authoring::AuthoredContext& context = currentContext(kind == "actor" ? ContextKind::cast : ContextKind::shop);
+            context.templates.push_back({fields[1], script(fields[2]), {}});
+        } else if (kind == "flat") {
+            expect(fields, 3);
+            currentContext(ContextKind::stage).flats.push_back({fields[1], script(fields[2]), {}, {}});
+        } else if (kind == "button") {
+            expect(fields, 7);
+            authoring::AuthoredContext& stage = currentContext(ContextKind::stage);
+            if (stage.flats.empty()) throw std::runtime_error("button outside a flat");
+            authoring::AuthoredButton button;
+            button.name = fields[1];
+            button.script = script(fields[2]);
+            button.left = number(fields[3]);
+            button.top = number(fields[4]);
+            button.right = number(fields[5]);
+            button.bottom = number(fields[6]);
+            stage.flats.back().buttons.push_back(std::move(button));
+        } else {
+            throw std::runtime_error("unknown entry " + kind);
+        }
+    }
+
+    authoring::AuthoredContext& currentContext(ContextKind kind) {
+        if (files_.empty() || files_.back().isBoot || files_.back().context.kind != kind)
+            throw std::runtime_error("entry outside its cast, shop or stage");
+        return files_.back().context;
+    }
+
+    std::vector<std::uint8_t> script(const std::string& relative) const {
+        const std::vector<std::uint8_t> text = readWholeFile(folder_ / relative, "cannot open sample script");
+        try {
+            return authoring::assembleScript(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        } catch (const std::exception& error) {
+            throw std::runtime_error(relative + ": " + error.what());
+        }
+    }
+
+    static std::int32_t number(const std::string& text) {
+        std::int32_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size()) throw std::runtime_error("not a number: " + text);
+        return value;
+    }
+
+    static void expect(const std::vector<std::string>& fields, std::size_t count) {
+        if (fields.size() != count)
+            throw std::runtime_error(fields[0] + " takes " + std::to_string(count - 1) + " fields");
+    }
+
+    std::filesystem::path folder_;
+    std::vector<ManifestFile> files_;
+    int lineNumber_ = 0;
+};
+
+} // namespace
+
+std::vector<ManifestFile> readManifest(const std::filesystem::path& sourceFolder) {
+    return ManifestReader(sourceFolder).read();
+}
+
+void writeGameFolder(const std::vector<ManifestFile>& files, const std::filesystem::path& gameFolder) {
+    std::filesystem::remove_all(gameFolder);
+    for (const ManifestFile& file : files) {
+        const std::filesystem::path target = gameFolder / file.relativePath;
+        std::filesystem::create_directories(target.parent_path());
+        authoring::writeBytesToFile(target, file.isBoot ? authoring::writeContainer({{}, file.bootScript})
+                                                        : authoring::writeContextFile(file.context));
+    }
+}
+
+} // namespace vorn::sample
