@@ -1,6 +1,7 @@
 #include "tools/runner/headless_runner.hpp"
 
 #include "game/script/script_error.hpp"
+#include "game/script/script_thread.hpp"
 #include "tools/runner/media_trace.hpp"
 
 #include <charconv>
@@ -118,9 +119,13 @@ int runHeadless(const std::filesystem::path& gameFolder, const std::string& step
     std::istringstream stream(steps);
     for (std::string line; std::getline(stream, line);) parsed.push_back(parseRunnerStep(line));
     try {
-        HeadlessRunner runner(gameFolder, out);
-        runner.boot();
-        for (const RunnerStep& step : parsed) runner.step(step);
+        // Script work runs on a script thread, as in the game, whose stack holds the
+        // deepest script the interpreter's limits allow.
+        runOnScriptThread([&] {
+            HeadlessRunner runner(gameFolder, out);
+            runner.boot();
+            for (const RunnerStep& step : parsed) runner.step(step);
+        });
     } catch (const std::exception& failure) {
         printFailure(out, failure);
         return 1;
