@@ -77,7 +77,7 @@ public:
     // Runs `handler` in `context`, climbing to the parents while the handler is missing or
     // passes when `fallback` is on. A handler found nowhere is the not-handled result for
     // the engine's own events and ScriptError 4 "script handler not found: ..." otherwise.
-    ScriptResult call(Context* context, std::string_view handler, std::vector<ScriptValue> args,
+    ScriptResult call(Context* context, std::string_view handler, const std::vector<ScriptValue>& args,
                       std::string_view me, std::string_view target, bool wantValue, bool fallback);
 
     // The interpreter's router: finds the recipient of a message and calls it there.

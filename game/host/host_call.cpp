@@ -41,7 +41,7 @@ bool isEngineEvent(std::string_view handler) {
 
 ScriptResult unhandledEventResult() { return missingHandlerResult(); }
 
-ScriptResult GameHost::call(Context* context, std::string_view handler, std::vector<ScriptValue> args,
+ScriptResult GameHost::call(Context* context, std::string_view handler, const std::vector<ScriptValue>& args,
                             std::string_view me, std::string_view target, bool wantValue, bool fallback) {
     // Contexts closed while handlers ran are destroyed once no handler runs any more.
     struct ReleaseWhenOutermost {
@@ -51,14 +51,19 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, std::vec
         }
     } release{*this};
 
+    const std::string foldedHandler = foldName(handler);
     std::string runningMe(me);
     ScriptResult result;
     bool ran = false;
     for (Context* current = context; current != nullptr;) {
-        {
+        // A context without the handler is passed over without entering the interpreter,
+        // which would answer just that.
+        if (current->program.hasHandler(foldedHandler)) {
             CallStackEntry entry(callStack, current);
             // The arguments stay as they were for every context of the climb.
-            result = vm.call(current->program, handler, args, runningMe, target, wantValue);
+            result = vm.call(current->program, foldedHandler, args, runningMe, target, wantValue);
+        } else {
+            result = missingHandlerResult();
         }
         ran = true;
         if ((result.handled && !result.passed) || !fallback) return result;

@@ -89,7 +89,7 @@ private:
                 resolve(branch.value);
                 resolve(branch.body);
                 branch.literalText = branch.value->kind == Expr::Literal && branch.value->literal.isString();
-                if (branch.literalText) branch.foldedLabel = HashedName(foldName(branch.value->literal.text));
+                if (branch.literalText) branch.foldedLabel = foldName(branch.value->literal.text);
             }
         }
     }

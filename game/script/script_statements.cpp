@@ -5,6 +5,7 @@
 #include "game/script/script_token.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace vorn {
 
@@ -22,7 +23,7 @@ private:
     std::uint32_t& depth_;
 };
 
-// A String selector folded once, with its hash, to meet folded labels.
+// A String selector folded once to meet folded labels.
 class FoldedText {
 public:
     void assign(const std::string& text) {
@@ -31,19 +32,19 @@ public:
         // could have made) matches none of them.
         if (size_ > bytes_.size()) return;
         for (std::size_t i = 0; i < size_; ++i) bytes_[i] = foldByte(text[i]);
-        hash_ = hashName(view());
     }
-    // The language's String equality: same length, same bytes once A-Z are folded.
-    bool equals(const HashedName& label) const {
-        return label.text.size() == size_ && size_ <= bytes_.size() && label.hash == hash_ && label.text == view();
+    // The language's String equality: same length, same bytes once A-Z are folded. Labels
+    // are short, so comparing bytes costs less than hashing the selector; the first byte
+    // settles most mismatches before the full comparison.
+    bool equals(const std::string& text) const {
+        if (text.size() != size_ || size_ > bytes_.size()) return false;
+        if (size_ == 0) return true;
+        return text[0] == bytes_[0] && std::memcmp(text.data(), bytes_.data(), size_) == 0;
     }
 
 private:
-    std::string_view view() const { return {bytes_.data(), size_}; }
-
     std::array<char, maxScriptStringBytes> bytes_;
     std::size_t size_ = 0;
-    std::size_t hash_ = 0;
 };
 
 // The twentieth loop of one kind nested inside nineteen others fails.
@@ -175,8 +176,8 @@ Completion ScriptVM::Impl::executeSwitch(const Statement& statement, HandlerFram
     else
         evaluate(*statement.expression, frame, selectorCopy);
     if (selector->kind == ScriptValue::Boolean) throw ScriptError(14, "switch requires integer or string");
-    // A String selector is folded and hashed once; String literal labels were folded and
-    // hashed when the handler compiled.
+    // A String selector is folded once; String literal labels were folded when the
+    // handler compiled.
     const bool textSelector = selector->kind == ScriptValue::String;
     FoldedText folded;
     if (textSelector) folded.assign(selector->text);

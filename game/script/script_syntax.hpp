@@ -100,11 +100,10 @@ struct Statement {
 struct SwitchCase {
     ExprPtr value;
     std::vector<Statement> body;
-    // For a String literal label, its text folded with its hash: a String selector is
-    // folded and hashed once per switch, and a label is compared byte by byte only when
-    // its length and hash match (to rule out a hash collision).
+    // For a String literal label, its text folded: a String selector is folded once per
+    // switch and meets each label with a plain byte comparison.
     bool literalText = false;
-    HashedName foldedLabel;
+    std::string foldedLabel;
 };
 
 struct CompiledHandler {

@@ -17,20 +17,13 @@ Completion ScriptVM::Impl::invoke(const ScriptProgram& program, const CompiledHa
         throw ScriptError(argumentCount == 0 ? 14 : 28, "handler argument count mismatch");
 
     const LocalsReservation reservation(locals, handler.slotNames.size());
-    HandlerFrame frame;
-    frame.base = reservation.base();
+    const std::size_t base = reservation.base();
     for (std::size_t i = 0; i < parameterCount; ++i) {
-        LocalSlot& slot = locals.slots[frame.base + static_cast<std::size_t>(handler.parameterSlots[i])];
+        LocalSlot& slot = locals.slots[base + static_cast<std::size_t>(handler.parameterSlots[i])];
         moveValue(slot.value, args[i]);
         slot.present = true;
     }
-    frame.program = &program;
-    frame.handler = &handler;
-    frame.me = me;
-    frame.target = target;
-    frame.handlerName = name;
-    frame.valueRequested = valueRequested;
-    frame.returned = &out;
+    HandlerFrame frame{&program, &handler, base, me, target, name, valueRequested, &out};
     return runBody(frame, fromHandler);
 }
 

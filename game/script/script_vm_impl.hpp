@@ -263,23 +263,18 @@ struct ScriptVM::Impl {
     VORN_SCRIPT_INLINE void callKnownHandler(const Expr& node, const CompiledHandler& callee, HandlerFrame& caller,
                                              bool valueContext, ScriptValue& out) {
         const LocalsReservation reservation(locals, callee.slotNames.size());
-        HandlerFrame frame;
-        frame.base = reservation.base();
+        const std::size_t base = reservation.base();
         ScriptValue value;
         for (std::size_t i = 0; i < node.children.size(); ++i) {
             // Evaluated aside: a nested call may grow the locals while the value is made.
             evaluateOperand(*node.children[i], caller, value);
-            LocalSlot& slot = locals.slots[frame.base + static_cast<std::size_t>(callee.parameterSlots[i])];
+            LocalSlot& slot = locals.slots[base + static_cast<std::size_t>(callee.parameterSlots[i])];
             moveValue(slot.value, value);
             slot.present = true;
         }
-        frame.program = caller.program;
-        frame.handler = &callee;
-        frame.me = caller.me;
-        frame.target = caller.target;
-        frame.handlerName = node.name.text;
-        frame.valueRequested = valueContext;
-        frame.returned = &out;
+        // Built in one go: every field is written once, with no zeroing pass before it.
+        HandlerFrame frame{caller.program, &callee, base, caller.me, caller.target, node.name.text, valueContext,
+                           &out};
         runBody(frame, true);
     }
     // Message forms and commands.

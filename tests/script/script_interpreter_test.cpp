@@ -247,6 +247,7 @@ TEST(ScriptInterpreterTest, Switch) {
         {"ALPHA", "int 1 returned"}, {"aLpHa", "int 1 returned"}, {"alph", "int 3 returned"},
         {"\xe4rger", "int 2 returned"}, {"\xc4rger", "int 0 returned"}, {"[z]", "int 4 returned"},
         {"{Z}", "int 0 returned"}, {"alphaa", "int 0 returned"}, {"", "int 0 returned"},
+        {"alphb", "int 0 returned"}, // same length and first byte, a later byte differs
     };
     for (const auto& c : texts) EXPECT_EQ(run(folding, "main", {makeString(c.selector)}), c.result) << c.selector;
     // An empty last case runs nothing.
