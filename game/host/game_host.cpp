@@ -12,7 +12,7 @@ namespace {
 // Initial property values: the motion-step duration in ticks (16022), the wave volume
 // level (16033) and the flags the original game starts with.
 void storeInitialProperties(std::map<std::int32_t, ScriptValue>& properties) {
-    properties[16022] = makeInteger(3);
+    properties[motionStepProperty] = makeInteger(3);
     properties[16007] = makeBoolean(true);
     properties[16008] = makeBoolean(true);
     properties[16035] = makeInteger(0);
@@ -36,6 +36,11 @@ GameHost::GameHost(std::filesystem::path folder, MediaConsumer consumer) : gameF
 GameHost::~GameHost() = default;
 
 void GameHost::boot() { call(bootContext, "boot", {}, "boot", "boot", false, true); }
+
+std::int32_t GameHost::propertyNumber(std::int32_t key) const {
+    const auto found = properties.find(key);
+    return found == properties.end() ? 0 : found->second.number;
+}
 
 const std::filesystem::path& GameHost::findResource(const std::string& name) const {
     return vorn::findResource(resourceIndex, name);

@@ -22,6 +22,7 @@
 #include "game/formats/scene_set.hpp"
 #include "game/host/figure_state.hpp"
 #include "game/host/media_request.hpp"
+#include "game/host/navigation_state.hpp"
 #include "game/host/resource_index.hpp"
 #include "game/host/text_item.hpp"
 #include "game/script/script_vm.hpp"
@@ -30,11 +31,14 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +53,8 @@ public:
         ScriptProgram program;
         Context* parent = nullptr;
     };
+    // Open contexts by lower-case name. Hashed: every routed message looks its recipient up.
+    using ContextTable = std::unordered_map<std::string, Context*, NameHash, NameEqual>;
 
     using Media = MediaRequest;
     using MediaConsumer = std::function<void(const Media&)>;
@@ -103,6 +109,57 @@ public:
     void loadPuppet(const std::string& name);
     void unloadPuppet();
 
+    // The number of a property; 0 when it was never set.
+    std::int32_t propertyNumber(std::int32_t key) const;
+
+    // Sets and navigation. The operations that call handlers snapshot the open set,
+    // `setGeneration` and `standpoint` and go on only while all three are unchanged.
+    // "a set is already open" (40), then the set file's own errors.
+    void openSetNamed(const std::string& name);
+    void closeSet();
+    // To a scene by name, or "left", "right", "strait", "forward". "no set open" (10);
+    // "unknown scene: " + word (10).
+    void moveToScene(const std::string& word);
+    // Three comma-separated integers, or a star of the open set or of `rememberedStars`;
+    // "unknown named star: " + text (10).
+    StarPoint resolveStar(const std::string& text) const;
+    // The first scene of the open set at the cell; nullptr when none or no set.
+    const SetScene* sceneAtCell(std::int32_t column, std::int32_t row) const;
+    const SetScene* sceneAtStandpoint() const { return sceneAtCell(standpoint.column, standpoint.row); }
+    void walkToStar(FigureState& actor, const StarPoint& target, const std::string& destination);
+    void turnActor(FigureState& actor, std::int32_t angle, const std::string& destination);
+    void removeMotions(const std::string& actor); // "all": every motion
+    void pauseMotions(const std::string& actor, bool paused);
+    // One tick of the world: text items, motions, animation steps, balls, timers; with
+    // `withDelay` the application's "update" delay after it.
+    void updateTick(bool withDelay);
+
+    // Drops the changed flat props' covering of the current flat's texts (see PropCover).
+    void pruneTextItems();
+    // For some flat props, a test of whether a picture point lies in one of their hit
+    // regions of the frame composed now. Installed by whoever composes frames; without it no
+    // text is removed.
+    using PropCover = std::function<std::function<bool(std::int32_t, std::int32_t)>(const std::set<std::string>&)>;
+    void setPropCover(PropCover cover) { propCover_ = std::move(cover); }
+
+    // The player's input.
+    void mouseDown(std::int32_t x, std::int32_t y, const std::string& kind, const std::string& name);
+    void keyEvent(const std::string& keyName, bool isRepeat);
+    void menuAction(const std::string& action);
+    void idleStep(std::int32_t x, std::int32_t y, const std::string& kind, const std::string& name);
+
+    // Timers (kind and name lower case; "all" matches any in `killTimers`).
+    void setTimer(const std::string& kind, const std::string& name, const std::string& handler, std::int32_t ticks);
+    void killTimers(const std::string& kind, const std::string& name);
+    void removeTimersOf(const std::string& kind, const std::vector<std::string>& names);
+
+    // Balls. "ball table is full" (8) when no slot is free.
+    void startBall(const std::string& prop, const std::array<std::int32_t, 6>& flight);
+    void stopBalls(const std::string& prop); // "all": every ball
+    void pauseBalls(const std::string& prop, bool paused);
+    // Moves every ball once; does nothing when called again from an "endball" handler.
+    void updateBalls();
+
     void setPuppetChanged(PuppetObserver observer) { puppetChanged_ = std::move(observer); }
     void setDialogueStateReader(DialogueStateReader reader) { dialogueStateReader_ = std::move(reader); }
     void setDialogueStateWriter(DialogueStateWriter writer) { dialogueStateWriter_ = std::move(writer); }
@@ -121,16 +178,16 @@ public:
     std::vector<std::unique_ptr<Context>> pendingContexts;
     std::vector<std::unique_ptr<ResourceContext>> pendingResources;
 
-    std::map<std::string, Context*> casts;
-    std::map<std::string, Context*> shops;
-    std::map<std::string, Context*> actors;
-    std::map<std::string, Context*> props;
-    std::map<std::string, Context*> flats;
+    ContextTable casts;
+    ContextTable shops;
+    ContextTable actors;
+    ContextTable props;
+    ContextTable flats;
     std::map<std::string, FigureState> actorStates;
     std::map<std::string, FigureState> propStates;
     std::vector<std::string> actorNames; // in opening order
     std::vector<std::string> propNames;
-    std::map<std::string, Context*> sceneContexts;      // of the open set, by scene name
+    ContextTable sceneContexts;                      // of the open set, by scene name
     std::map<std::int32_t, Context*> floorContexts;     // of the open set, by floor number
     std::map<std::int32_t, Context*> floorMessageContexts; // answering messages to floor k
     std::map<std::pair<const Context*, std::size_t>, Context*> buttonContexts; // by flat, button
@@ -142,10 +199,10 @@ public:
     Context* setContext = nullptr;
     ResourceContext* openStage = nullptr;
     std::shared_ptr<const SceneSet> openSet;
-    std::string setName = "none";
+    std::string setName; // as the script named the open set; empty when none
     std::shared_ptr<const Puppet> currentPuppet;
     std::string puppetName = "none";
-    std::map<std::string, Context*> puppetContexts;
+    ContextTable puppetContexts;
 
     std::string currentFlat = "none";
     std::string cursorName = "arrow";
@@ -157,6 +214,25 @@ public:
 
     std::map<std::int32_t, ScriptValue> properties;
 
+    // Navigation.
+    Standpoint standpoint;
+    std::uint64_t setGeneration = 0;
+    std::optional<FrameBuffer> motionFrame;       // the picture while the player turns or walks
+    std::optional<CameraOverride> cameraOverride; // the camera while the player turns or walks
+    std::map<std::string, StarPoint> rememberedStars;
+    std::vector<ActorMotion> motions;
+    std::uint64_t tickCount = 0;
+
+    // Input and time.
+    std::int32_t pointerX = -1;
+    std::int32_t pointerY = -1;
+    std::string pointerKind = "none";
+    std::string pointerName = "none";
+    std::vector<Timer> timers; // in insertion order
+
+    BallTable balls;
+    PlayerHitbox playerHitbox;
+
 private:
     // Moves every live context whose chain reaches `root`, and the resource, to the
     // pending lists; they are destroyed when the outermost handler call has returned.
@@ -167,11 +243,34 @@ private:
     Context* recipientContext(const ScriptRoute& message, std::string& name);
     std::string openedNameOf(const std::string& canonical, ContextKind kind) const;
 
+    // The set, generation and standpoint before a handler call; `holds` is true while none changed.
+    struct NavigationSnapshot {
+        const SceneSet* set;
+        std::uint64_t generation;
+        Standpoint standpoint;
+    };
+    NavigationSnapshot navigationSnapshot() const { return {openSet.get(), setGeneration, standpoint}; }
+    bool holds(const NavigationSnapshot& before) const {
+        return openSet.get() == before.set && setGeneration == before.generation && standpoint == before.standpoint;
+    }
+    void movePlayer(int action, const std::string& word);
+    Context* floorContext(std::int32_t floor);
+    Context* sceneContextOf(const SetScene& scene);
+    void callInScene(const SetScene& scene, std::string_view handler);
+    void stepMotions();
+    void stepAnimations();
+    void fireTimers();
+    bool ballsUpdating_ = false;
+    PropCover propCover_;
+
     MediaConsumer mediaConsumer_;
     PuppetObserver puppetChanged_;
     DialogueStateReader dialogueStateReader_;
     DialogueStateWriter dialogueStateWriter_;
 };
+
+// The property holding the duration in ticks of one step of a player motion.
+inline constexpr std::int32_t motionStepProperty = 16022;
 
 // The script record `index` of the container; record 0 stands for "no script" and gives
 // an empty view, which makes a context without handlers.

@@ -28,7 +28,7 @@ ScriptValue runCommand(GameHost& host, std::uint16_t opcode, HostCommand command
 
 void GameHost::bind() {
     vm.setRouter([this](const ScriptRoute& message) { return route(message); });
-    for (const auto* group : {&entityCommands(), &applicationCommands()})
+    for (const auto* group : {&entityCommands(), &applicationCommands(), &worldCommands()})
         for (const HostCommandEntry& entry : *group)
             vm.bindBuiltin(entry.opcode, [this, entry](const ScriptArguments& args, bool wantValue) {
                 return runCommand(*this, entry.opcode, entry.command, args, wantValue);

@@ -51,17 +51,19 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
         }
     } release{*this};
 
-    const std::string foldedHandler = foldName(handler);
+    // Folded and hashed once for the whole climb.
+    const HashedName foldedHandler(foldName(handler));
     std::string runningMe(me);
     ScriptResult result;
     bool ran = false;
     for (Context* current = context; current != nullptr;) {
         // A context without the handler is passed over without entering the interpreter,
         // which would answer just that.
-        if (current->program.hasHandler(foldedHandler)) {
+        if (const CompiledHandler* compiled = current->program.compiledHandler(foldedHandler)) {
             CallStackEntry entry(callStack, current);
             // The arguments stay as they were for every context of the climb.
-            result = vm.call(current->program, foldedHandler, args, runningMe, target, wantValue);
+            result = vm.callHandler(current->program, *compiled, foldedHandler.text, args, runningMe, target,
+                                    wantValue);
         } else {
             result = missingHandlerResult();
         }

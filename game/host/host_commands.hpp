@@ -23,5 +23,7 @@ struct HostCommandEntry {
 const std::vector<HostCommandEntry>& entityCommands();
 // Messages, timing and requests to the application.
 const std::vector<HostCommandEntry>& applicationCommands();
+// The set, ticks, timers, walks and turns, balls.
+const std::vector<HostCommandEntry>& worldCommands();
 
 } // namespace vorn

@@ -129,6 +129,15 @@ void GameHost::closeEntity(const std::string& name, ContextKind kind) {
     for (const std::string& member : members)
         call(contextOf(contexts, member), isCast ? "closeactor" : "closeprop", {}, member, member, false, true);
 
+    removeTimersOf(isCast ? "actor" : "prop", members);
+    const auto isMember = [&](const std::string& figureName) {
+        return std::find(members.begin(), members.end(), figureName) != members.end();
+    };
+    if (isCast)
+        std::erase_if(motions, [&](const ActorMotion& motion) { return isMember(motion.actor); });
+    else
+        for (BallSlot& slot : balls)
+            if (slot.active && isMember(slot.prop)) slot = BallSlot{};
     for (const std::string& member : members) {
         states.erase(member);
         contexts.erase(member);
@@ -159,6 +168,7 @@ void GameHost::closeStage() {
     if (currentFlat != "none") call(contextOf(flats, currentFlat), "closeflat", {}, currentFlat, currentFlat, false, true);
     if (openStage != stage) return;
 
+    std::erase_if(timers, [](const Timer& timer) { return timer.kind == "flat"; });
     textItems.clear();
     changedProps.clear();
     flats.clear();

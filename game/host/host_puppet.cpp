@@ -9,7 +9,7 @@ namespace vorn {
 void GameHost::loadPuppet(const std::string& name) {
     if (currentPuppet) throw ScriptError(45, "puppet already open");
     auto puppet = std::make_shared<const Puppet>(openPuppet(findResource(name)));
-    std::map<std::string, Context*> contexts;
+    ContextTable contexts;
     for (const PuppetScriptEntry& entry : puppet->scripts) {
         std::string scriptName = foldName(entry.name);
         if (contexts.count(scriptName) != 0) continue;

@@ -40,18 +40,8 @@ std::string GameHost::openedNameOf(const std::string& canonical, ContextKind kin
 
 GameHost::Context* GameHost::sceneContext(const std::string& name) {
     if (!openSet) return nullptr;
-    for (const SetScene& scene : openSet->scenes) {
-        if (foldName(scene.name) != name) continue;
-        if (Context* made = lookup(sceneContexts, name)) return made;
-        Context*& floor = floorContexts[scene.floor];
-        if (floor == nullptr)
-            floor = makeContext(decimalText(scene.floor),
-                                scriptRecord(openSet->container, openSet->floorScripts[static_cast<std::size_t>(scene.floor)]),
-                                setContext);
-        Context* context = makeContext(name, scriptRecord(openSet->container, scene.scriptRecord), floor);
-        sceneContexts[name] = context;
-        return context;
-    }
+    for (const SetScene& scene : openSet->scenes)
+        if (foldName(scene.name) == name) return sceneContextOf(scene);
     return nullptr;
 }
 

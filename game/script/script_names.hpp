@@ -27,6 +27,7 @@ struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const { return hashName(name); }
     std::size_t operator()(const std::string& name) const { return hashName(name); }
+    std::size_t operator()(const char* name) const { return hashName(name); }
     std::size_t operator()(const HashedName& name) const { return name.hash; }
 };
 
@@ -34,6 +35,7 @@ struct NameEqual {
     using is_transparent = void;
     static std::string_view view(std::string_view name) { return name; }
     static std::string_view view(const std::string& name) { return name; }
+    static std::string_view view(const char* name) { return name; }
     static std::string_view view(const HashedName& name) { return name.text; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const {
         return view(a) == view(b);

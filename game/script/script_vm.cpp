@@ -9,7 +9,7 @@ namespace vorn {
 Completion ScriptVM::Impl::invoke(const ScriptProgram& program, const CompiledHandler& handler,
                                   std::string_view name, ScriptValue* args, std::size_t argumentCount,
                                   std::string_view me, std::string_view target, bool valueRequested,
-                                  bool fromHandler, ScriptValue& out) {
+                                  bool fromHandler, ScriptValue& out, bool keepArguments) {
     if (activeDepth >= ScriptVM::callDepthLimit) throwCallDepthLimit();
     const std::size_t parameterCount = handler.parameters.size();
     if (argumentCount > parameterCount) throw ScriptError(2, "handler argument count mismatch");
@@ -20,7 +20,10 @@ Completion ScriptVM::Impl::invoke(const ScriptProgram& program, const CompiledHa
     const std::size_t base = reservation.base();
     for (std::size_t i = 0; i < parameterCount; ++i) {
         LocalSlot& slot = locals.slots[base + static_cast<std::size_t>(handler.parameterSlots[i])];
-        moveValue(slot.value, args[i]);
+        if (keepArguments)
+            copyValue(slot.value, args[i]);
+        else
+            moveValue(slot.value, args[i]);
         slot.present = true;
     }
     HandlerFrame frame{&program, &handler, base, me, target, name, valueRequested, &out};
@@ -66,24 +69,44 @@ void ScriptVM::setRouter(ScriptRouter router) {
         impl_->router.reset();
 }
 
-ScriptResult ScriptVM::call(const ScriptProgram& program, std::string_view name, std::vector<ScriptValue> args,
-                            std::string_view me, std::string_view target, bool wantValue) {
-    Impl& vm = *impl_;
+namespace {
+
+// A top-level call or one nested in a builtin or the router, which shares the running budget.
+ScriptResult runTopLevel(ScriptVM& owner, ScriptVM::Impl& vm, const ScriptProgram& program,
+                         const CompiledHandler& handler, std::string_view foldedName, ScriptValue* args,
+                         std::size_t argumentCount, std::string_view me, std::string_view target, bool wantValue,
+                         bool keepArguments) {
     if (vm.activeDepth == 0) {
-        vm.remainingBudget = instructionBudget;
+        vm.remainingBudget = owner.instructionBudget;
         vm.forDepth = 0;
         vm.whileDepth = 0;
     }
-    const std::string folded = foldName(name);
-    const CompiledHandler* handler = program.compiledHandler(folded);
-    if (handler == nullptr) return missingHandlerResult();
     ScriptResult result;
-    const Completion completion =
-        vm.invoke(program, *handler, folded, args.data(), args.size(), me, target, wantValue, false, result.value);
+    const Completion completion = vm.invoke(program, handler, foldedName, args, argumentCount, me, target, wantValue,
+                                            false, result.value, keepArguments);
     result.handled = true;
     result.passed = completion == Completion::Pass;
     result.returnedValue = completion == Completion::Returned;
     return result;
+}
+
+} // namespace
+
+ScriptResult ScriptVM::call(const ScriptProgram& program, std::string_view name, std::vector<ScriptValue> args,
+                            std::string_view me, std::string_view target, bool wantValue) {
+    const std::string folded = foldName(name);
+    const CompiledHandler* handler = program.compiledHandler(folded);
+    if (handler == nullptr) return missingHandlerResult();
+    return runTopLevel(*this, *impl_, program, *handler, folded, args.data(), args.size(), me, target, wantValue,
+                       false);
+}
+
+ScriptResult ScriptVM::callHandler(const ScriptProgram& program, const CompiledHandler& handler,
+                                   std::string_view foldedName, const std::vector<ScriptValue>& args,
+                                   std::string_view me, std::string_view target, bool wantValue) {
+    // Only read: with keepArguments the interpreter copies out of them.
+    ScriptValue* values = const_cast<ScriptValue*>(args.data());
+    return runTopLevel(*this, *impl_, program, handler, foldedName, values, args.size(), me, target, wantValue, true);
 }
 
 ScriptValue ScriptVM::global(std::string_view name) const {

@@ -162,9 +162,11 @@ struct ScriptVM::Impl {
     // Runs a handler for a caller that already evaluated the arguments: the call-depth
     // check, the argument count, the frame, the body. The call's value goes to `out` when
     // the handler returned one; `out` is left alone otherwise.
+    // The arguments are moved into the handler's parameters, or copied when `keepArguments`
+    // (the caller offers the same ones to another program next).
     Completion invoke(const ScriptProgram& program, const CompiledHandler& handler, std::string_view name,
                       ScriptValue* args, std::size_t argumentCount, std::string_view me, std::string_view target,
-                      bool valueRequested, bool fromHandler, ScriptValue& out);
+                      bool valueRequested, bool fromHandler, ScriptValue& out, bool keepArguments = false);
 
     // Runs the body of a frame that is ready and checks the way it ended against what the
     // caller wants.

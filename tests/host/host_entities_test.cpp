@@ -5,16 +5,6 @@
 namespace vorn::testing {
 namespace {
 
-// A script that appends "event:me" to the global "trail" for each listed event.
-std::string tracing(const std::vector<std::string>& events) {
-    std::string script;
-    for (const std::string& event : events)
-        script += "handler " + event + "()\nglobal trail\ntrail = trail & \"" + event + ":\" & me & \" \"\nendhandler\n";
-    return script;
-}
-
-const std::string bootPrelude = "handler boot()\nglobal trail\ntrail = \"\"\nendhandler\n";
-
 TEST(HostEntities, AnnounceOrderOfEachKind) {
     FixtureGame game;
     game.boot(bootPrelude + "handler go()\n@opencastfile(\"crew.cst\")\n@opencastfile(\"CREW\")\n"

@@ -38,6 +38,17 @@ struct RecordedHost {
     }
 };
 
+// A script that appends "event:me" to the global "trail" for each listed event.
+inline std::string tracing(const std::vector<std::string>& events) {
+    std::string script;
+    for (const std::string& event : events)
+        script += "handler " + event + "()\nglobal trail\ntrail = trail & \"" + event + ":\" & me & \" \"\nendhandler\n";
+    return script;
+}
+
+// A boot handler that starts the trail empty.
+inline const std::string bootPrelude = "handler boot()\nglobal trail\ntrail = \"\"\nendhandler\n";
+
 // The message of the failure `action` raises, with a script error's code in front (unlike
 // failureOf, which gives the message alone).
 template <typename Action> std::string codedFailureOf(Action&& action) {

@@ -19,6 +19,7 @@ struct FixtureItem {
     std::string name;
     std::string script;
     std::vector<authoring::AuthoredButton> buttons = {}; // flats only
+    std::vector<authoring::AuthoredPose> poses = {};     // actors and props only
 };
 
 class FixtureGame {
@@ -66,7 +67,7 @@ private:
         context.name = declaredName;
         context.script = authoring::assembleScript(script);
         for (const FixtureItem& item : items)
-            context.templates.push_back({item.name, authoring::assembleScript(item.script), {}});
+            context.templates.push_back({item.name, authoring::assembleScript(item.script), item.poses});
         writeFile(temp_ / "DATA" / fileName, authoring::writeContextFile(context));
         return *this;
     }

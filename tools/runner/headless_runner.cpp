@@ -1,5 +1,6 @@
 #include "tools/runner/headless_runner.hpp"
 
+#include "game/app/key_names.hpp"
 #include "game/script/script_error.hpp"
 #include "game/script/script_thread.hpp"
 #include "tools/runner/media_trace.hpp"
@@ -25,6 +26,19 @@ void checkArgumentForm(const std::string& text) {
         parseScriptArgument(text);
     } catch (const ScriptError&) {
     }
+}
+
+// A decimal number of the step line; RunnerUsageError otherwise.
+template <typename Number> Number stepNumber(const std::string& text, const char* usage) {
+    Number number{};
+    const char* last = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), last, number);
+    if (text.empty() || error != std::errc() || stop != last) throw RunnerUsageError(usage);
+    return number;
+}
+
+void expectWords(const RunnerStep& step, std::size_t count, const char* usage) {
+    if (step.words.size() != count) throw RunnerUsageError(usage);
 }
 
 } // namespace
@@ -75,6 +89,31 @@ RunnerStep parseRunnerStep(const std::string& line) {
         if (step.words.size() != 3) throw RunnerUsageError("usage: answer NAME VALUE");
         step.kind = RunnerStep::Answer;
         checkArgumentForm(step.words[2]);
+    } else if (name == "tick") {
+        if (step.words.size() > 2) throw RunnerUsageError("usage: tick [N]");
+        if (step.words.size() == 2) stepNumber<std::uint32_t>(step.words[1], "usage: tick [N]");
+        step.kind = RunnerStep::Tick;
+    } else if (name == "mousedown") {
+        expectWords(step, 3, "usage: mousedown X Y");
+        stepNumber<std::int32_t>(step.words[1], "usage: mousedown X Y");
+        stepNumber<std::int32_t>(step.words[2], "usage: mousedown X Y");
+        step.kind = RunnerStep::MouseDown;
+    } else if (name == "key") {
+        expectWords(step, 2, "usage: key CODE");
+        stepNumber<std::int32_t>(step.words[1], "usage: key CODE");
+        step.kind = RunnerStep::Key;
+    } else if (name == "menu") {
+        expectWords(step, 2, "usage: menu NAME");
+        step.kind = RunnerStep::Menu;
+    } else if (name == "idle") {
+        expectWords(step, 1, "usage: idle");
+        step.kind = RunnerStep::Idle;
+    } else if (name == "move") {
+        expectWords(step, 2, "usage: move WORD");
+        step.kind = RunnerStep::Move;
+    } else if (name == "figures") {
+        expectWords(step, 1, "usage: figures");
+        step.kind = RunnerStep::Figures;
     } else {
         throw RunnerUsageError("unknown step: " + name);
     }
@@ -93,7 +132,68 @@ void HeadlessRunner::step(const RunnerStep& step) {
         else
             queryAnswers_[step.words[1]] = parseScriptArgument(step.words[2]);
         return;
+    case RunnerStep::Tick: {
+        const std::uint32_t count = step.words.size() == 2 ? stepNumber<std::uint32_t>(step.words[1], "") : 1;
+        for (std::uint32_t i = 0; i < count; ++i) host_->updateTick(true);
+        break;
     }
+    case RunnerStep::MouseDown:
+        pointerX_ = stepNumber<std::int32_t>(step.words[1], "");
+        pointerY_ = stepNumber<std::int32_t>(step.words[2], "");
+        // What lies under the point is known once frames are composed; until then nothing is hit.
+        hitKind_ = "none";
+        hitName_ = "none";
+        host_->mouseDown(pointerX_, pointerY_, hitKind_, hitName_);
+        break;
+    case RunnerStep::Key: {
+        // As input dispatch hands keys on: Escape and F1 are menu actions, unnamed keys are ignored.
+        const std::int32_t code = stepNumber<std::int32_t>(step.words[1], "");
+        if (code == escapeKey)
+            host_->menuAction("close");
+        else if (code == helpKey)
+            host_->menuAction("help");
+        else if (const auto name = keyName(code))
+            host_->keyEvent(*name, false);
+        break;
+    }
+    case RunnerStep::Menu:
+        host_->menuAction(step.words[1]);
+        break;
+    case RunnerStep::Idle:
+        host_->idleStep(pointerX_, pointerY_, hitKind_, hitName_);
+        break;
+    case RunnerStep::Move:
+        host_->moveToScene(step.words[1]);
+        break;
+    case RunnerStep::Figures:
+        printFigures();
+        return;
+    }
+    printWorld();
+}
+
+// What the step left for the scripts to see: time, the player's place, what moves.
+void HeadlessRunner::printWorld() {
+    const GameHost& host = *host_;
+    std::size_t balls = 0;
+    for (const BallSlot& slot : host.balls) balls += slot.active ? 1 : 0;
+    const SetScene* scene = host.sceneAtStandpoint();
+    out_ << "world tick=" << host.tickCount << " set=" << (host.openSet ? escapeTraceText(host.setName) : "-")
+         << " standpoint=" << host.standpoint.column << ',' << host.standpoint.row << ',' << host.standpoint.facing
+         << " scene=" << (scene != nullptr ? escapeTraceText(foldName(scene->name)) : "-")
+         << " flat=" << escapeTraceText(host.currentFlat) << " motions=" << host.motions.size()
+         << " timers=" << host.timers.size() << " balls=" << balls << '\n';
+}
+
+void HeadlessRunner::printFigures() {
+    const GameHost& host = *host_;
+    const auto print = [this](const char* kind, const FigureState& state) {
+        out_ << "figure kind=" << kind << " name=" << escapeTraceText(state.name) << " x=" << state.x
+             << " y=" << state.y << " z=" << state.z << " facing=" << state.facing
+             << " location=" << escapeTraceText(state.location) << " placed=" << (state.positioned ? 1 : 0) << '\n';
+    };
+    for (const std::string& name : host.actorNames) print("actor", host.actorStates.at(name));
+    for (const std::string& name : host.propNames) print("prop", host.propStates.at(name));
 }
 
 void HeadlessRunner::call(const RunnerStep& step) {

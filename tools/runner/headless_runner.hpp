@@ -30,7 +30,7 @@ ScriptValue parseScriptArgument(const std::string& text);
 
 // One step line, checked before anything runs.
 struct RunnerStep {
-    enum Kind { Nothing, Call, Answer } kind = Nothing;
+    enum Kind { Nothing, Call, Answer, Tick, MouseDown, Key, Menu, Idle, Move, Figures } kind = Nothing;
     std::vector<std::string> words; // the line's words, the step's name first
 };
 
@@ -54,11 +54,18 @@ public:
 private:
     void present(const GameHost::Media& request);
     void call(const RunnerStep& step);
+    void printWorld();
+    void printFigures();
 
     std::ostream& out_;
     std::map<std::string, ScriptValue> queryAnswers_;
     std::optional<ScriptValue> messageBoxAnswer_;
     std::unique_ptr<GameHost> host_;
+    // Where the last mouse-down was and what it hit, for the idle step.
+    std::int32_t pointerX_ = -1;
+    std::int32_t pointerY_ = -1;
+    std::string hitKind_ = "none";
+    std::string hitName_ = "none";
 };
 
 // Prints the failure as the runner's last line: "error: code=C MESSAGE" for a script

@@ -4,6 +4,8 @@
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/file_output.hpp"
 #include "tools/authoring/script_assembler.hpp"
+#include "tools/sample_game/sample_movies.hpp"
+#include "tools/sample_game/sample_sets.hpp"
 
 #include <charconv>
 #include <fstream>
@@ -73,13 +75,50 @@ private:
             button.right = number(fields[5]);
             button.bottom = number(fields[6]);
             stage.flats.back().buttons.push_back(std::move(button));
+        } else if (kind == "set") {
+            expect(fields, 4);
+            ManifestFile file;
+            file.relativePath = fields[1];
+            file.set.emplace();
+            file.set->scriptName = fields[2];
+            file.set->script = script(fields[3]);
+            files_.push_back(std::move(file));
+        } else if (kind == "floor") {
+            expect(fields, 2);
+            currentSet().floorScripts.push_back(script(fields[1]));
+        } else if (kind == "scene") {
+            if (fields.size() != 5 && !(fields.size() == 6 && fields[5] == "solid"))
+                throw std::runtime_error("scene takes NAME COLUMN ROW SCRIPT [solid]");
+            authoring::AuthoredScene scene;
+            scene.name = fields[1];
+            scene.column = number(fields[2]);
+            scene.row = number(fields[3]);
+            scene.script = script(fields[4]);
+            scene.flag = fields.size() == 6;
+            currentSet().scenes.push_back(std::move(scene));
+        } else if (kind == "star") {
+            expect(fields, 5);
+            authoring::StarEntry star;
+            star.primary = {fields[1], number(fields[2]), number(fields[3]), number(fields[4]), 0};
+            currentSet().stars.push_back(std::move(star));
+        } else if (kind == "movie") {
+            expect(fields, 3);
+            ManifestFile file;
+            file.relativePath = fields[1];
+            file.movie = buildSampleMovie(folder_ / fields[2]);
+            files_.push_back(std::move(file));
         } else {
             throw std::runtime_error("unknown entry " + kind);
         }
     }
 
+    authoring::AuthoredSet& currentSet() {
+        if (files_.empty() || !files_.back().set) throw std::runtime_error("entry outside a set");
+        return *files_.back().set;
+    }
+
     authoring::AuthoredContext& currentContext(ContextKind kind) {
-        if (files_.empty() || files_.back().isBoot || files_.back().context.kind != kind)
+        if (files_.empty() || files_.back().isBoot || files_.back().set || files_.back().context.kind != kind)
             throw std::runtime_error("entry outside its cast, shop or stage");
         return files_.back().context;
     }
@@ -121,8 +160,10 @@ void writeGameFolder(const std::vector<ManifestFile>& files, const std::filesyst
     for (const ManifestFile& file : files) {
         const std::filesystem::path target = gameFolder / file.relativePath;
         std::filesystem::create_directories(target.parent_path());
-        authoring::writeBytesToFile(target, file.isBoot ? authoring::writeContainer({{}, file.bootScript})
-                                                        : authoring::writeContextFile(file.context));
+        authoring::writeBytesToFile(target, !file.movie.empty() ? file.movie
+                                            : file.set          ? writeSampleSet(*file.set)
+                                            : file.isBoot       ? authoring::writeContainer({{}, file.bootScript})
+                                                                : authoring::writeContextFile(file.context));
     }
 }
 

@@ -4,8 +4,10 @@
 // "game.manifest line N: MESSAGE".
 
 #include "tools/authoring/context_writer.hpp"
+#include "tools/authoring/set_writer.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct ManifestFile {
     bool isBoot = false;
     authoring::AuthoredContext context; // casts, shops and the stage
     std::vector<std::uint8_t> bootScript;
+    std::vector<std::uint8_t> movie; // a finished movie file ("movie" entries), written as it is
+    std::optional<authoring::AuthoredSet> set; // "set" entries with their scenes, floors and stars
 };
 
 // Reads the manifest in `sourceFolder` and assembles every script it names.

@@ -1,13 +1,34 @@
 # The boot script: the harbour at dusk comes alive.
 handler boot()
   global horns
+  global visited
+  global ferryman
+  global pebble
   horns = 0
+  visited = ""
+  ferryman = "walking the quay"
+  pebble = "in the player's pocket"
   @setcursor("watch")
   @opencastfile("Harbour.cst")
   @openshopfile("goods.shp")
   @openstagefile("tidewater.stg")
   @12016("ferryman", greet("the keeper"))
+  @opensetfile("harbour.set")
   @setcursor("arrow")
+endhandler
+
+# How the evening stands: the ferryman, the pebble, the places seen.
+handler evening()
+  global ferryman
+  global pebble
+  global visited
+  return "ferryman " & ferryman & "; pebble " & pebble & "; seen " & visited
+endhandler
+
+# How many times the night ferry has sounded its horn.
+handler horns()
+  global horns
+  return horns
 endhandler
 
 # Asked by anything that wants to know how late it is.

@@ -8,3 +8,13 @@ handler challenge()
   @12079("The ferryman sets out the checkers board.")
   return "a game of checkers"
 endhandler
+
+# At the bollard he turns to face the water.
+handler endwalk()
+  @turnactor("ferryman", 0)
+endhandler
+
+handler endturn()
+  global ferryman
+  ferryman = "waiting at the bollard"
+endhandler

@@ -1,0 +1,11 @@
+# The lighthouse door. A gull on the ledge above it guards the brass key.
+handler openscene()
+  global visited
+  visited = visited & "door "
+endhandler
+
+# Throws the pebble up at the ledge: it flies, falls and bounces off the lighthouse wall.
+handler throw()
+  @makeball("Pebble", 40, 0, 24, 1, 1, 30)
+  return "thrown"
+endhandler

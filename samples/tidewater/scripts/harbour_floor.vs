@@ -1,0 +1,5 @@
+# The harbour lies on one floor.
+handler openfloor()
+  global visited
+  visited = visited & "harbour "
+endhandler

@@ -1,0 +1,18 @@
+# The harbour: the quay, the market square and the lighthouse door, with the lighthouse
+# wall behind the door. The night ferry sounds its horn every thirty ticks.
+handler openset()
+  @settimer("scene", "quay", "horn", 30)
+endhandler
+
+# The horn timer is set on the quay; the quay leaves it to the set.
+handler horn()
+  global horns
+  horns = horns + 1
+  if horns < 3
+    @settimer("scene", "quay", "horn", 30)
+  endif
+endhandler
+
+handler closeset()
+  @killtimer("scene", "all")
+endhandler

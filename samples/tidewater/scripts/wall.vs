@@ -1,0 +1,1 @@
+# The lighthouse wall: solid stone, nobody stands here.
