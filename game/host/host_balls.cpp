@@ -70,6 +70,28 @@ void GameHost::updateBalls() {
         ~ClearFlag() { flag = false; }
     } clear{ballsUpdating_};
 
+    // The actors a ball may hit, in opening order (a name without a record ends the list);
+    // found again after every "endball" handler, which may change any of them.
+    std::vector<const FigureState*> targets;
+    bool targetsKnown = false;
+    const auto hittable = [&]() -> const std::vector<const FigureState*>& {
+        if (targetsKnown) return targets;
+        targets.clear();
+        for (const std::string& name : actorNames) {
+            const auto found = actorStates.find(name);
+            if (found == actorStates.end()) {
+                // Reported when the scan reaches it, as the original's look-up fails there.
+                targets.push_back(nullptr);
+                break;
+            }
+            const FigureState& actor = found->second;
+            if (actor.visible && actor.positioned && actor.setName == openSet->scriptName && actor.hitbox1 >= 1 &&
+                actor.hitbox2 >= 1)
+                targets.push_back(&actor);
+        }
+        targetsKnown = true;
+        return targets;
+    };
     const auto solid = [this](std::int32_t column, std::int32_t row) {
         const SetScene* scene = sceneAtCell(column, row);
         return scene != nullptr && scene->flag;
@@ -112,14 +134,9 @@ void GameHost::updateBalls() {
                 reason = "building";
             }
             if (reason.empty() && openSet) {
-                const std::string& setScript = openSet->scriptName;
-                for (const std::string& name : actorNames) {
-                    const auto found = actorStates.find(name);
-                    if (found == actorStates.end()) throw std::out_of_range("invalid map<K, T> key");
-                    const FigureState& actor = found->second;
-                    if (!actor.visible || !actor.positioned || actor.setName != setScript || actor.hitbox1 < 1 ||
-                        actor.hitbox2 < 1)
-                        continue;
+                for (const FigureState* target : hittable()) {
+                    if (target == nullptr) throw std::out_of_range("invalid map<K, T> key");
+                    const FigureState& actor = *target;
                     const std::int32_t r = actor.hitbox2, h = actor.hitbox1;
                     if (touches(oldX, slot.x, actor.x - r, actor.x + r) &&
                         touches(oldY, slot.y, actor.y - r, actor.y + r) &&
@@ -150,6 +167,7 @@ void GameHost::updateBalls() {
         slot = BallSlot{};
         const auto context = props.find(name);
         if (context == props.end()) throw std::out_of_range("invalid map<K, T> key");
+        targetsKnown = false;
         call(context->second, "endball", {makeString(reason)}, name, name, false, true);
     }
 }

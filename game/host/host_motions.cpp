@@ -4,7 +4,9 @@
 #include "game/host/host_geometry.hpp"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace vorn {
 
@@ -107,19 +109,24 @@ void GameHost::stepMotions() {
 }
 
 void GameHost::stepAnimations() {
+    // Each cast's templates by lower-case name, indexed once for the whole tick.
+    std::map<std::string, std::unordered_map<std::string, const ResourceTemplate*>, std::less<>> casts;
+    for (const auto& resource : openResources) {
+        if (resource->kind != ContextKind::cast || casts.count(resource->openedName) != 0) continue;
+        auto& index = casts[resource->openedName];
+        for (const ResourceTemplate& candidate : resource->templates) index.emplace(foldName(candidate.name), &candidate);
+    }
     for (auto& [name, actor] : actorStates) {
         const std::size_t colon = actor.owner.find(':');
-        const std::string entity = actor.owner.substr(0, colon);
-        const std::string templateName = colon == std::string::npos ? actor.name : actor.owner.substr(colon + 1);
-        const ResourceContext* cast = nullptr;
-        for (const auto& resource : openResources)
-            if (resource->kind == ContextKind::cast && resource->openedName == entity) cast = resource.get();
-        if (cast == nullptr) continue;
-        const ResourceTemplate* figureTemplate = findTemplate(*cast, templateName);
-        if (figureTemplate == nullptr) continue;
+        const auto cast = casts.find(std::string_view(actor.owner).substr(0, colon));
+        if (cast == casts.end()) continue;
+        const std::string templateName = colon == std::string::npos ? actor.name : foldName(actor.owner.substr(colon + 1));
+        const auto found = cast->second.find(templateName);
+        if (found == cast->second.end()) continue;
+        const ResourceTemplate& figureTemplate = *found->second;
         const ResourcePose* pose = actor.pose.empty()
-                                       ? (figureTemplate->poses.empty() ? nullptr : &figureTemplate->poses[0])
-                                       : findPose(*figureTemplate, actor.pose);
+                                       ? (figureTemplate.poses.empty() ? nullptr : &figureTemplate.poses[0])
+                                       : findPose(figureTemplate, actor.pose);
         if (pose == nullptr || pose->playList.empty()) continue;
         actor.animStep = static_cast<std::int32_t>((std::int64_t{actor.animStep} + 1) %
                                                    static_cast<std::int64_t>(pose->playList.size()));

@@ -31,10 +31,15 @@ void GameHost::removeTimersOf(const std::string& kind, const std::vector<std::st
 }
 
 void GameHost::fireTimers() {
+    const auto due = [this](const Timer& timer) {
+        return !timer.paused && timer.due <= static_cast<std::int64_t>(tickCount);
+    };
+    // Most ticks nothing is due, and the copy below is not needed.
+    if (std::none_of(timers.begin(), timers.end(), due)) return;
     // Handlers may set and kill timers; each due timer of the copy is taken from the live list.
     const std::vector<Timer> pending = timers;
     for (const Timer& copy : pending) {
-        if (copy.paused || copy.due > static_cast<std::int64_t>(tickCount)) continue;
+        if (!due(copy)) continue;
         const auto live = std::find_if(timers.begin(), timers.end(), [&](const Timer& timer) {
             return timer.kind == copy.kind && timer.name == copy.name && timer.due == copy.due;
         });
