@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: native unit tests and conformance, the same unit tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build with its unit tests and
-# whole-program tests under Wine, and every fuzz target for a few seconds.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer,
+# the Windows build with its unit tests and whole-program tests under Wine, and every fuzz
+# target for a few seconds.
 #   scripts/test-all.sh            (from anywhere; builds under build/)
 # Environment: FUZZ_SECONDS (default 5) per fuzz target.
 set -euo pipefail
@@ -34,6 +35,14 @@ asan() {
   ./build/asan/tests/vorn_unit_tests --gtest_brief=1
 }
 
+# Only the suites that run threads, in their own small program (a full ThreadSanitizer
+# build of every suite would take longer than it is worth).
+tsan() {
+  cmake --preset tsan > /dev/null
+  cmake --build build/tsan -j"$jobs" --target vorn_threaded_tests
+  ./build/tsan/tests/vorn_threaded_tests --gtest_brief=1 --gtest_filter='Mixer*'
+}
+
 windows() {
   cmake --preset windows > /dev/null
   cmake --build build/windows -j"$jobs"
@@ -60,6 +69,7 @@ total_start=$SECONDS
 bash scripts/install-deps.sh
 stage "native build, unit tests, conformance" native
 stage "asan unit tests" asan
+stage "tsan threaded tests" tsan
 stage "windows build, unit tests and e2e under Wine" windows
 stage "fuzz targets (${fuzz_seconds}s each)" fuzz
 

@@ -70,26 +70,7 @@ std::optional<std::uint32_t> SoundBank::indexOf(const std::string& identifier) c
 }
 
 SoundClip SoundBank::buildTheme(std::uint64_t sampleBudget) const {
-    if (playlist_.empty()) throw std::runtime_error("sound bank has no theme playlist");
-    // Every chunk is decoded before anything is resampled, so a broken chunk anywhere in the
-    // playlist is what gets reported. A resampled chunk is never shorter than its source, so
-    // once the decoded samples alone pass the budget the theme must fail: the remaining
-    // chunks are then only checked, not kept, which bounds memory on hostile banks.
-    std::vector<SoundClip> chunks;
-    chunks.reserve(playlist_.size());
-    std::uint64_t decodedSamples = 0;
-    for (std::uint32_t index : playlist_) {
-        SoundClip chunk = decode(index);
-        decodedSamples += chunk.samples.size();
-        if (decodedSamples > sampleBudget) {
-            chunks.clear();
-            continue;
-        }
-        chunks.push_back(std::move(chunk));
-    }
-    if (decodedSamples > sampleBudget)
-        throw std::runtime_error("theme playlist exceeds native sample budget");
-    return joinThemeChunks(chunks, sampleBudget);
+    return buildPlayableTheme(*this, sampleBudget).clip;
 }
 
 } // namespace vorn

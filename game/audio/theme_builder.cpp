@@ -1,5 +1,7 @@
 #include "game/audio/theme_builder.hpp"
 
+#include "game/audio/sound_bank.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -25,7 +27,8 @@ std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks,
     return lengths;
 }
 
-SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sampleBudget) {
+SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sampleBudget,
+                          std::vector<std::uint64_t>* chunkLengths) {
     std::uint32_t themeRate = 0;
     std::vector<ThemeChunkShape> shapes;
     shapes.reserve(chunks.size());
@@ -33,7 +36,7 @@ SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sa
         themeRate = std::max(themeRate, chunk.rate);
         shapes.push_back({chunk.samples.size(), chunk.rate});
     }
-    const std::vector<std::uint64_t> lengths = planTheme(shapes, themeRate, sampleBudget);
+    std::vector<std::uint64_t> lengths = planTheme(shapes, themeRate, sampleBudget);
 
     SoundClip theme;
     theme.rate = themeRate;
@@ -66,6 +69,41 @@ SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sa
                 ++h;
             }
         }
+    }
+    if (chunkLengths) *chunkLengths = std::move(lengths);
+    return theme;
+}
+
+PlayableTheme buildPlayableTheme(const SoundBank& bank, std::uint64_t sampleBudget) {
+    const std::vector<std::uint32_t>& playlist = bank.playlist();
+    if (playlist.empty()) throw std::runtime_error("sound bank has no theme playlist");
+    // Every chunk is decoded before anything is resampled, so a broken chunk anywhere in the
+    // playlist is what gets reported. A resampled chunk is never shorter than its source, so
+    // once the decoded samples alone pass the budget the theme must fail: the remaining
+    // chunks are then only checked, not kept, which bounds memory on hostile banks.
+    std::vector<SoundClip> chunks;
+    chunks.reserve(playlist.size());
+    std::uint64_t decodedSamples = 0;
+    for (std::uint32_t index : playlist) {
+        SoundClip chunk = bank.decode(index);
+        decodedSamples += chunk.samples.size();
+        if (decodedSamples > sampleBudget) {
+            chunks.clear();
+            continue;
+        }
+        chunks.push_back(std::move(chunk));
+    }
+    if (decodedSamples > sampleBudget)
+        throw std::runtime_error("theme playlist exceeds native sample budget");
+
+    PlayableTheme theme;
+    std::vector<std::uint64_t> lengths;
+    theme.clip = joinThemeChunks(chunks, sampleBudget, &lengths);
+    theme.timeline.reserve(playlist.size());
+    std::uint64_t end = 0;
+    for (std::size_t c = 0; c < playlist.size(); ++c) {
+        end += lengths[c];
+        theme.timeline.push_back({end, bank.identifierAt(playlist[c])});
     }
     return theme;
 }

@@ -1,14 +1,18 @@
 #pragma once
 // Joining theme chunks into one clip at the highest chunk rate, by linear interpolation in
-// integer arithmetic. The mixer derives its chunk timeline from the same lengths, so
-// `themeChunkLength` is the one formula both use.
+// integer arithmetic, and the timeline of which chunk plays where in the joined clip, which
+// the mixer needs to say which chunk is audible. Both come from the one length formula
+// `themeChunkLength`, so they cannot drift apart.
 
 #include "game/formats/sound_clip.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorn {
+
+class SoundBank;
 
 inline constexpr std::uint64_t themeSampleBudget = 100000000;
 
@@ -26,7 +30,26 @@ struct ThemeChunkShape {
 std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks, std::uint32_t themeRate,
                                      std::uint64_t sampleBudget = themeSampleBudget);
 
-// The chunks (already decoded, in playlist order; at least one) as one clip.
-SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sampleBudget = themeSampleBudget);
+// The chunks (already decoded, in playlist order; at least one) as one clip. When
+// `chunkLengths` is given it receives each chunk's length in the clip.
+SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sampleBudget = themeSampleBudget,
+                          std::vector<std::uint64_t>* chunkLengths = nullptr);
+
+// Where one chunk of a theme ends in the joined clip (cumulative, in theme samples), and the
+// identifier of the sound it came from.
+struct ThemeChunkEnd {
+    std::uint64_t end = 0;
+    std::string identifier;
+};
+
+struct PlayableTheme {
+    SoundClip clip;
+    std::vector<ThemeChunkEnd> timeline; // one entry per playlist entry, in playlist order
+};
+
+// The bank's playlist decoded, resampled and joined (every chunk decoded once), with its
+// timeline. Failures: "sound bank has no theme playlist", the decoder's messages, "invalid
+// theme chunk", "theme playlist exceeds native sample budget".
+PlayableTheme buildPlayableTheme(const SoundBank& bank, std::uint64_t sampleBudget = themeSampleBudget);
 
 } // namespace vorn

@@ -84,6 +84,14 @@ struct Movie {
     std::vector<MovieSegment> segments;
 };
 
+// How many ticks a frame stays on screen at least: max(rate, duration), both read as signed
+// 32-bit numbers, so a stored duration of 2^31 or more falls back to the rate. Never below 1,
+// since a loaded rate is positive.
+inline std::int32_t movieHoldTime(const MovieSegment& segment, const MovieFrame& frame) {
+    const auto duration = static_cast<std::int32_t>(frame.duration);
+    return duration > segment.rate ? duration : segment.rate;
+}
+
 inline constexpr std::size_t movieFrameRecordSize = 80;
 inline constexpr std::size_t movieFramesOffset = 2242;
 

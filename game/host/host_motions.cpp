@@ -33,11 +33,24 @@ void GameHost::pauseMotions(const std::string& actor, bool paused) {
         if (actor == "all" || motion.actor == actor) motion.paused = paused;
 }
 
-void GameHost::walkToStar(FigureState& actor, const StarPoint& target, const std::string& destination) {
-    removeMotions(actor.name);
+namespace {
+
+// A motion of the actor from where it stands, to where it stands.
+ActorMotion motionFromHere(const FigureState& actor, const std::string& destination) {
     ActorMotion motion;
     motion.actor = actor.name;
     motion.destination = destination;
+    motion.targetX = motion.startX = actor.x;
+    motion.targetY = motion.startY = actor.y;
+    motion.targetZ = motion.startZ = actor.z;
+    return motion;
+}
+
+} // namespace
+
+void GameHost::walkToStar(FigureState& actor, const StarPoint& target, const std::string& destination) {
+    removeMotions(actor.name);
+    ActorMotion motion = motionFromHere(actor, destination);
     motion.targetX = target.x;
     motion.targetY = target.y;
     motion.targetZ = target.z;
@@ -45,9 +58,6 @@ void GameHost::walkToStar(FigureState& actor, const StarPoint& target, const std
     const std::int64_t dy = std::int64_t{target.y} - actor.y;
     const std::int64_t dz = std::int64_t{target.z} - actor.z;
     motion.targetFacing = bearing(static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy));
-    motion.startX = actor.x;
-    motion.startY = actor.y;
-    motion.startZ = actor.z;
     const std::uint64_t length = integerSquareRoot(static_cast<std::uint64_t>(dx * dx + dy * dy) +
                                                    static_cast<std::uint64_t>(dz * dz));
     motion.totalSteps = static_cast<std::int32_t>(std::clamp<std::uint64_t>(length, 1, INT32_MAX));
@@ -57,17 +67,9 @@ void GameHost::walkToStar(FigureState& actor, const StarPoint& target, const std
 
 void GameHost::turnActor(FigureState& actor, std::int32_t angle, const std::string& destination) {
     removeMotions(actor.name);
-    ActorMotion motion;
-    motion.actor = actor.name;
-    motion.destination = destination;
-    motion.targetX = actor.x;
-    motion.targetY = actor.y;
-    motion.targetZ = actor.z;
+    ActorMotion motion = motionFromHere(actor, destination);
     motion.targetFacing = angle & 0xFF;
     motion.stopAfterTurn = true;
-    motion.startX = actor.x;
-    motion.startY = actor.y;
-    motion.startZ = actor.z;
     motions.push_back(std::move(motion));
 }
 
@@ -110,16 +112,16 @@ void GameHost::stepMotions() {
 
 void GameHost::stepAnimations() {
     // Each cast's templates by lower-case name, indexed once for the whole tick.
-    std::map<std::string, std::unordered_map<std::string, const ResourceTemplate*>, std::less<>> casts;
+    std::map<std::string, std::unordered_map<std::string, const ResourceTemplate*>, std::less<>> castTemplates;
     for (const auto& resource : openResources) {
-        if (resource->kind != ContextKind::cast || casts.count(resource->openedName) != 0) continue;
-        auto& index = casts[resource->openedName];
+        if (resource->kind != ContextKind::cast || castTemplates.count(resource->openedName) != 0) continue;
+        auto& index = castTemplates[resource->openedName];
         for (const ResourceTemplate& candidate : resource->templates) index.emplace(foldName(candidate.name), &candidate);
     }
     for (auto& [name, actor] : actorStates) {
         const std::size_t colon = actor.owner.find(':');
-        const auto cast = casts.find(std::string_view(actor.owner).substr(0, colon));
-        if (cast == casts.end()) continue;
+        const auto cast = castTemplates.find(std::string_view(actor.owner).substr(0, colon));
+        if (cast == castTemplates.end()) continue;
         const std::string templateName = colon == std::string::npos ? actor.name : foldName(actor.owner.substr(colon + 1));
         const auto found = cast->second.find(templateName);
         if (found == cast->second.end()) continue;

@@ -29,22 +29,25 @@ struct ScriptProgram::Impl {
     }
 };
 
-std::vector<ScriptToken> filterScriptTokens(const std::vector<ScriptToken>& tokens) {
-    std::vector<ScriptToken> kept;
-    kept.reserve(tokens.size());
+std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
+    // Compacted in place: the kept tokens move down, no text is copied.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].kind == token::Divide && i + 1 < tokens.size() && tokens[i + 1].kind == token::Divide) {
             while (i < tokens.size() && tokens[i].kind != token::LineBreak) ++i;
             if (i == tokens.size()) break;
         }
-        if (tokens[i].kind != token::Ignored) kept.push_back(tokens[i]);
+        if (tokens[i].kind == token::Ignored) continue;
+        if (kept != i) tokens[kept] = std::move(tokens[i]);
+        ++kept;
     }
-    return kept;
+    tokens.resize(kept);
+    return tokens;
 }
 
 ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
     auto impl = std::make_shared<Impl>();
-    impl->tokens = filterScriptTokens(tokens);
+    impl->tokens = filterScriptTokens(std::move(tokens));
     const std::vector<ScriptToken>& kept = impl->tokens;
     for (std::size_t j = 0; j + 1 < kept.size(); ++j) {
         if (kept[j].kind != token::Handler) continue;

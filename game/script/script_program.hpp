@@ -49,6 +49,6 @@ private:
 
 // The filtering step of a program build: drops comments ("/" "/" up to the line break,
 // which is kept, or to the end) and ignored tokens.
-std::vector<ScriptToken> filterScriptTokens(const std::vector<ScriptToken>& tokens);
+std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens);
 
 } // namespace vorn

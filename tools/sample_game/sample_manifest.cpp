@@ -6,6 +6,7 @@
 #include "tools/authoring/script_assembler.hpp"
 #include "tools/sample_game/sample_movies.hpp"
 #include "tools/sample_game/sample_sets.hpp"
+#include "tools/sample_game/word_lines.hpp"
 
 #include <charconv>
 #include <fstream>
@@ -21,20 +22,8 @@ public:
     explicit ManifestReader(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
     std::vector<ManifestFile> read() {
-        std::ifstream manifest(folder_ / "game.manifest");
-        if (!manifest) throw std::runtime_error("cannot open " + (folder_ / "game.manifest").string());
-        for (std::string line; std::getline(manifest, line);) {
-            ++lineNumber_;
-            std::istringstream words(line);
-            std::vector<std::string> fields;
-            for (std::string word; words >> word;) fields.push_back(word);
-            if (fields.empty() || fields[0][0] == '#') continue;
-            try {
-                entry(fields);
-            } catch (const std::exception& error) {
-                throw std::runtime_error("game.manifest line " + std::to_string(lineNumber_) + ": " + error.what());
-            }
-        }
+        forEachWordLine(folder_ / "game.manifest", "game.manifest",
+                        [this](const std::vector<std::string>& fields) { entry(fields); });
         return std::move(files_);
     }
 
@@ -146,7 +135,6 @@ private:
 
     std::filesystem::path folder_;
     std::vector<ManifestFile> files_;
-    int lineNumber_ = 0;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tools/authoring/movie_writer.hpp"
 #include "tools/authoring/sample_pictures.hpp"
 #include "tools/authoring/sound_writer.hpp"
+#include "tools/sample_game/word_lines.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -45,21 +46,8 @@ public:
     explicit MovieSourceReader(std::filesystem::path source) : source_(std::move(source)) {}
 
     std::vector<std::uint8_t> read() {
-        std::ifstream text(source_);
-        if (!text) throw std::runtime_error("cannot open " + source_.string());
-        int lineNumber = 0;
-        for (std::string line; std::getline(text, line);) {
-            ++lineNumber;
-            std::istringstream words(line);
-            std::vector<std::string> fields;
-            for (std::string word; words >> word;) fields.push_back(word);
-            if (fields.empty() || fields[0][0] == '#') continue;
-            try {
-                entry(fields);
-            } catch (const std::exception& error) {
-                throw std::runtime_error(source_.filename().string() + " line " + std::to_string(lineNumber) + ": " + error.what());
-            }
-        }
+        forEachWordLine(source_, source_.filename().string(),
+                        [this](const std::vector<std::string>& fields) { entry(fields); });
         if (segments_.empty()) throw std::runtime_error(source_.filename().string() + ": no segment");
         return authoring::writeMovie(segments_);
     }
