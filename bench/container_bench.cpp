@@ -2,7 +2,7 @@
 
 #include "bench/ratio_reporter.hpp"
 #include "game/formats/resource_container.hpp"
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "tools/authoring/file_output.hpp"
 #include "tools/authoring/container_writer.hpp"
 

@@ -9,7 +9,7 @@
 //   handler of the same program. Target: within 1.3x.
 
 #include "bench/ratio_reporter.hpp"
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "game/host/game_host.hpp"
 #include "tests/support/fixture_game.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "bench/ratio_reporter.hpp"
 #include "game/formats/movie_file.hpp"
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "game/movie/movie_player.hpp"
 #include "tools/authoring/sample_pictures.hpp"
 #include "tools/authoring/file_output.hpp"

@@ -9,7 +9,7 @@
 #include "game/formats/resource_context.hpp"
 #include "game/formats/scene_set.hpp"
 #include "game/formats/sprite.hpp"
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "tools/authoring/context_writer.hpp"
 #include "tools/authoring/frame_writer.hpp"
 #include "tools/authoring/sample_pictures.hpp"

@@ -1,25 +1,10 @@
 #include "shared/file_operations.hpp"
 
-#include <cstdio>
-#include <memory>
+#include "shared/whole_file.hpp"
+
+#include <stdexcept>
 
 namespace vorn {
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::FILE* openForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
-} // namespace
 
 void FileOperations::createDirectories(const std::filesystem::path& folder, std::error_code& error) {
     std::filesystem::create_directories(folder, error);
@@ -33,14 +18,11 @@ std::optional<std::vector<std::uint8_t>> FileOperations::readFile(const std::fil
     std::error_code error;
     // A folder opens for reading on some systems; it is no settings file.
     if (std::filesystem::is_directory(path, error)) return std::nullopt;
-    std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
-    if (!file) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[16384];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    if (std::ferror(file.get())) return std::nullopt;
-    return bytes;
+    try {
+        return readWholeFile(path, "cannot read");
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
 }
 
 bool FileOperations::createTemporary(const std::filesystem::path& path) {

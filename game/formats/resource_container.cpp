@@ -1,6 +1,6 @@
 #include "game/formats/resource_container.hpp"
 
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 
 #include <stdexcept>
 

@@ -53,7 +53,8 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
 
     // Folded and hashed once for the whole climb.
     const HashedName foldedHandler(foldName(handler));
-    std::string runningMe(me);
+    // Context names live as long as their contexts, which outlive the call.
+    std::string_view runningMe = me;
     ScriptResult result;
     bool ran = false;
     for (Context* current = context; current != nullptr;) {

@@ -1,6 +1,6 @@
 #include "tools/sample_game/sample_manifest.hpp"
 
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/file_output.hpp"
 #include "tools/authoring/script_assembler.hpp"

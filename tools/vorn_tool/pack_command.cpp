@@ -1,7 +1,7 @@
 // vorn_tool pack OUT FILE...: writes a resource container whose slot i holds the bytes of
 // the i-th FILE with identifier i + 1; "-" makes an empty slot. For hand-made test data.
 
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/file_output.hpp"
 #include "tools/vorn_tool/tool_command.hpp"

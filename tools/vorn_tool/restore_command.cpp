@@ -6,7 +6,7 @@
 
 #include "tools/vorn_tool/restore_command.hpp"
 
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
 
 #include <charconv>

@@ -2,7 +2,7 @@
 // media request the host sends; the steps call handlers and answer the host's questions.
 // See docs/headless-runner.md.
 
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "tools/runner/headless_runner.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
 

@@ -9,7 +9,7 @@
 #include "game/script/script_program.hpp"
 #include "game/script/script_thread.hpp"
 #include "game/script/script_vm.hpp"
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/script_assembler.hpp"
 #include "tools/authoring/script_disassembler.hpp"

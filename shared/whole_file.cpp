@@ -1,4 +1,4 @@
-#include "game/formats/whole_file.hpp"
+#include "shared/whole_file.hpp"
 
 #include <cstdio>
 #include <memory>
