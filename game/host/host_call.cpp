@@ -51,8 +51,8 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
         }
     } release{*this};
 
-    // Folded and hashed once for the whole climb.
-    const HashedName foldedHandler(foldName(handler));
+    // Hashed once for the whole climb, and never folded into a copy.
+    const UnfoldedName handlerName(handler);
     // Context names live as long as their contexts, which outlive the call.
     std::string_view runningMe = me;
     ScriptResult result;
@@ -60,11 +60,11 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
     for (Context* current = context; current != nullptr;) {
         // A context without the handler is passed over without entering the interpreter,
         // which would answer just that.
-        if (const CompiledHandler* compiled = current->program.compiledHandler(foldedHandler)) {
+        std::string_view foldedHandler;
+        if (const CompiledHandler* compiled = current->program.compiledHandler(handlerName, foldedHandler)) {
             CallStackEntry entry(callStack, current);
             // The arguments stay as they were for every context of the climb.
-            result = vm.callHandler(current->program, *compiled, foldedHandler.text, args, runningMe, target,
-                                    wantValue);
+            result = vm.callHandler(current->program, *compiled, foldedHandler, args, runningMe, target, wantValue);
         } else {
             result = missingHandlerResult();
         }

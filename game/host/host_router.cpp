@@ -154,6 +154,33 @@ ScriptResult GameHost::route(const ScriptRoute& message) {
         const std::string me = parent != nullptr ? parent->name : message.me;
         return call(parent, message.handler, message.args, me, message.target, message.wantValue, true);
     }
+    // Actors, props and flats, the usual recipients, are found by the name as written;
+    // their contexts carry the folded name the handler sees as me and target.
+    const ContextTable* items = nullptr;
+    switch (message.opcode) {
+    case 12016:
+    case 20084:
+        items = &actors;
+        break;
+    case 12055:
+    case 20088:
+        items = &props;
+        break;
+    case 12069:
+    case 20093:
+        items = &flats;
+        break;
+    default:
+        break;
+    }
+    if (items != nullptr) {
+        const auto found = items->find(UnfoldedName(message.recipient));
+        if (found != items->end()) {
+            Context* recipient = found->second;
+            return call(recipient, message.handler, message.args, recipient->name, recipient->name, message.wantValue,
+                        true);
+        }
+    }
     std::string name = foldName(message.recipient);
     Context* recipient = recipientContext(message, name);
     if (recipient == nullptr) throw ScriptError(1, "message recipient not loaded: " + name);

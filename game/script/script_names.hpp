@@ -5,6 +5,8 @@
 #include "game/script/script_value.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,83 @@
 
 namespace vorn {
 
-inline std::size_t hashName(std::string_view folded) { return std::hash<std::string_view>{}(folded); }
+namespace detail {
+
+// Folds the ASCII capitals among eight bytes at once (see foldByte): a byte is a capital
+// when its low seven bits lie in 'A'..'Z' and its high bit is clear. The sums stay below
+// 0x100 in every byte, so no carry crosses into a neighbour.
+inline std::uint64_t foldEightBytes(std::uint64_t bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    const std::uint64_t low = bytes & ~highBits;
+    const std::uint64_t atLeastA = low + (0x80 - 'A') * ones;
+    const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * ones;
+    const std::uint64_t capitals = atLeastA & ~pastZ & ~bytes & highBits;
+    return bytes | (capitals >> 2); // 0x80 >> 2 is the 0x20 between a capital and its small letter
+}
+
+inline std::uint64_t mixNameWord(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+    return hash ^ (hash >> 29);
+}
+
+inline std::uint64_t loadEightBytes(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+// The last `count` (1..7) bytes before `end` of a text of `size` bytes, in the low bytes
+// of a word: one load that overlaps what came before when the text is long enough.
+inline std::uint64_t loadTail(const char* end, std::size_t count, std::size_t size) {
+    if (size >= 8) return loadEightBytes(end - 8) >> (8 * (8 - count));
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>((end - count)[i])) << (8 * i);
+    return word;
+}
+
+} // namespace detail
+
+// The hash of a name as if it were folded: a name and its folded form hash alike, so the
+// tables below, keyed by folded names, can be searched with a name as a script wrote it
+// without folding a copy first. Eight bytes at a time: names are short and looked up often.
+inline std::size_t hashName(std::string_view name) {
+    const char* bytes = name.data();
+    const std::size_t size = name.size();
+    std::uint64_t hash = 0x6a09e667f3bcc908u ^ size;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8)
+        hash = detail::mixNameWord(hash, detail::foldEightBytes(detail::loadEightBytes(bytes + at)));
+    if (at != size)
+        hash = detail::mixNameWord(hash, detail::foldEightBytes(detail::loadTail(bytes + size, size - at, size)));
+    hash *= 0xbf58476d1ce4e5b9u;
+    return static_cast<std::size_t>(hash ^ (hash >> 31));
+}
+
+// Whether a name as written equals a folded name.
+inline bool sameFoldedName(std::string_view written, std::string_view folded) {
+    const std::size_t size = written.size();
+    if (size != folded.size()) return false;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8)
+        if (detail::foldEightBytes(detail::loadEightBytes(written.data() + at)) !=
+            detail::loadEightBytes(folded.data() + at))
+            return false;
+    if (at == size) return true;
+    const std::size_t left = size - at;
+    return detail::foldEightBytes(detail::loadTail(written.data() + size, left, size)) ==
+           detail::loadTail(folded.data() + size, left, size);
+}
+
+// A name as a script wrote it, not folded, with the hash its folded form has: a lookup key
+// for the tables below that spares folding a copy of the name.
+struct UnfoldedName {
+    std::string_view written;
+    std::size_t hash = 0;
+
+    explicit UnfoldedName(std::string_view name) : written(name), hash(hashName(name)) {}
+};
 
 // A folded name and its hash; a lookup key for the tables below.
 struct HashedName {
@@ -29,6 +107,7 @@ struct NameHash {
     std::size_t operator()(const std::string& name) const { return hashName(name); }
     std::size_t operator()(const char* name) const { return hashName(name); }
     std::size_t operator()(const HashedName& name) const { return name.hash; }
+    std::size_t operator()(const UnfoldedName& name) const { return name.hash; }
 };
 
 struct NameEqual {
@@ -39,6 +118,13 @@ struct NameEqual {
     static std::string_view view(const HashedName& name) { return name.text; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const {
         return view(a) == view(b);
+    }
+    // The stored keys are folded; the unfolded name is the searched one.
+    template <typename Stored> bool operator()(const UnfoldedName& a, const Stored& b) const {
+        return sameFoldedName(a.written, view(b));
+    }
+    template <typename Stored> bool operator()(const Stored& a, const UnfoldedName& b) const {
+        return sameFoldedName(b.written, view(a));
     }
 };
 

@@ -15,17 +15,24 @@ struct ScriptProgram::Impl {
     // Node-based, so handlers handed out stay put while others are added.
     mutable std::unordered_map<std::string, CompiledHandler, NameHash, NameEqual> compiled;
 
-    template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
+    // The folded name and the compiled handler, or nullptr.
+    template <typename Name>
+    const std::pair<const std::string, CompiledHandler>* compiledEntry(const Name& name) const {
         const auto cached = compiled.find(name);
-        if (cached != compiled.end()) return &cached->second;
+        if (cached != compiled.end()) return &*cached;
         const auto range = handlers.find(name);
         if (range == handlers.end()) return nullptr;
         try {
             CompiledHandler handler = compileScriptHandler(tokens, range->second.begin, range->second.end);
-            return &compiled.emplace(range->first, std::move(handler)).first->second;
+            return &*compiled.emplace(range->first, std::move(handler)).first;
         } catch (const ScriptError& error) {
             rethrowWithPrefix(error, "handler " + range->first + ": ");
         }
+    }
+
+    template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
+        const auto* entry = compiledEntry(name);
+        return entry != nullptr ? &entry->second : nullptr;
     }
 };
 
@@ -76,6 +83,13 @@ const CompiledHandler* ScriptProgram::compiledHandler(std::string_view foldedNam
 
 const CompiledHandler* ScriptProgram::compiledHandler(const HashedName& foldedName) const {
     return impl_->compiledHandler(foldedName);
+}
+
+const CompiledHandler* ScriptProgram::compiledHandler(const UnfoldedName& name, std::string_view& foldedName) const {
+    const auto* entry = impl_->compiledEntry(name);
+    if (entry == nullptr) return nullptr;
+    foldedName = entry->first;
+    return &entry->second;
 }
 
 const std::vector<ScriptToken>& ScriptProgram::tokens() const { return impl_->tokens; }
