@@ -10,7 +10,7 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh
 cmake --preset native > /dev/null && cmake --build build/native -j"$jobs" --target vorn_tool sample_game
-cmake --preset windows > /dev/null && cmake --build build/windows -j"$jobs" --target vorn_game dialog_driver
+cmake --preset windows > /dev/null && cmake --build build/windows -j"$jobs" --target vorn_game vorn_launcher dialog_driver
 tool=build/native/tools/vorn_tool/vorn_tool
 game=build/native/sample-game
 work=$(mktemp -d)
@@ -23,8 +23,13 @@ echo "=== The Tidewater Clock: the installation folder"
 echo
 echo "=== The Tidewater Clock through the headless runner (samples/tidewater/demo.steps)"
 echo "    each 'media' line is a request to the application: 5 wait, 12 cursor, 17 message box;"
-echo "    each 'result' line is what a called handler answered"
-$tool run "$game" samples/tidewater/demo.steps
+echo "    each 'result' line is what a called handler answered; 'render' writes a picture"
+pictures=build/native/sample-pictures
+rm -rf "$pictures" && mkdir -p "$pictures"
+(cd "$pictures" && "$root/$tool" run "$root/$game" "$root/samples/tidewater/demo.steps")
+echo
+echo "=== Pictures of the sample game, composed as the game window shows them:"
+(cd "$pictures" && ls *.png | sed "s|^|  $pictures/|")
 
 echo
 echo "=== vorn_game.exe under Wine on the sample game (start-up up to the game window)"

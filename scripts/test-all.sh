@@ -40,7 +40,7 @@ asan() {
 tsan() {
   cmake --preset tsan > /dev/null
   cmake --build build/tsan -j"$jobs" --target vorn_threaded_tests
-  ./build/tsan/tests/vorn_threaded_tests --gtest_brief=1 --gtest_filter='Mixer*'
+  ./build/tsan/tests/vorn_threaded_tests --gtest_brief=1 --gtest_filter='Mixer*:Dialogue*:HostDialogue*'
 }
 
 windows() {

@@ -74,7 +74,8 @@ void readHeader(Puppet& puppet) {
     puppet.overlayCel = readU32(header, 2138);
     puppet.replyVoice = readU16(header, 32) != 0;
     for (std::size_t j = 0; j < 4; ++j)
-        puppet.idles[j] = {"idle " + std::to_string(j + 1), readU32(header, 2106 + 4 * j), readU32(header, 2122 + 4 * j)};
+        puppet.idles[j] = {"idle " + std::to_string(j + 1), static_cast<std::int32_t>(readU32(header, 2106 + 4 * j)),
+                           static_cast<std::int32_t>(readU32(header, 2122 + 4 * j))};
 
     const std::int32_t count = readS16(header, 2158);
     if (!tableFits(header, linesOffset, count, lineSize)) fail("invalid dialogue table");

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,10 +48,13 @@ struct PuppetReply {
     std::string name;
 };
 
+// An idle animation: the line named `name` plays after a random pause between about
+// `first` and `second` ticks. The bounds are signed, as the pause arithmetic needs them when
+// `second` lies below `first`.
 struct PuppetIdle {
     std::string name; // "idle 1" to "idle 4"
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
+    std::int32_t first = 0;
+    std::int32_t second = 0;
 };
 
 struct TrackEntry {
@@ -74,9 +78,18 @@ struct Puppet {
     std::optional<std::size_t> findLine(const std::string& text) const;
     std::optional<std::size_t> findReply(const std::string& text) const;
 
+    // Whether a line can be played for `text` (a say finds it by name or text).
+    bool lineAvailable(const std::string& text) const { return findLine(text).has_value(); }
+    // Whether the player's reply `text` is spoken: the puppet voices replies and has it.
+    bool replyVoiced(const std::string& text) const { return replyVoice && findReply(text).has_value(); }
+
     // "invalid dialogue line", "invalid container reference", "invalid puppet track length".
     std::vector<TrackFrame> lineTrack(std::size_t lineIndex) const;
 };
+
+// An open puppet is read-only and shared: the host, the script worker and the display may
+// each hold it, and it lives until the last of them lets go.
+using SharedPuppet = std::shared_ptr<const Puppet>;
 
 // Fails with the first error met: "invalid container reference", "byte range outside
 // resource", "Pascal string exceeds field", "invalid puppet script directory", "only

@@ -95,6 +95,11 @@ public:
 
     // Installs the router and the built-ins into the interpreter.
     void bind();
+    // Binds one more command into the interpreter with the built-ins' failure wrapper
+    // ("host opcode N: " before the message, the script error's code kept, Cancelled
+    // untouched). Commands served outside the host (the dialogue session's) come in here;
+    // `vm.unbindBuiltin` removes them.
+    void bindCommand(std::uint16_t opcode, ScriptBuiltin command);
 
     // Hands a request to the application and returns when it is done.
     void sendMedia(MediaKind kind, std::string name = {}, std::int32_t amount = 0, std::int32_t flag = 0,

@@ -13,10 +13,10 @@ namespace {
 
 // A command's failure names the command: "host opcode N: " before the message, with the
 // script error's code kept. Cancelled is no std::exception and passes untouched.
-ScriptValue runCommand(GameHost& host, std::uint16_t opcode, HostCommand command, const ScriptArguments& args,
-                       bool wantValue) {
+template <typename Command>
+ScriptValue runCommand(std::uint16_t opcode, const Command& command) {
     try {
-        return command(host, args, wantValue);
+        return command();
     } catch (const ScriptError& error) {
         rethrowWithPrefix(error, "host opcode " + decimalText(opcode) + ": ");
     } catch (const std::exception& error) {
@@ -31,8 +31,14 @@ void GameHost::bind() {
     for (const auto* group : {&entityCommands(), &applicationCommands(), &worldCommands()})
         for (const HostCommandEntry& entry : *group)
             vm.bindBuiltin(entry.opcode, [this, entry](const ScriptArguments& args, bool wantValue) {
-                return runCommand(*this, entry.opcode, entry.command, args, wantValue);
+                return runCommand(entry.opcode, [&] { return entry.command(*this, args, wantValue); });
             });
+}
+
+void GameHost::bindCommand(std::uint16_t opcode, ScriptBuiltin command) {
+    vm.bindBuiltin(opcode, [opcode, command = std::move(command)](const ScriptArguments& args, bool wantValue) {
+        return runCommand(opcode, [&] { return command(args, wantValue); });
+    });
 }
 
 } // namespace vorn

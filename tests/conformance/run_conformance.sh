@@ -25,6 +25,13 @@ for dir in "$vectors"/"$category"-*/; do
   for i in "${!args[@]}"; do args[$i]=${args[$i]//\{dir\}/$dir}; done
   actual=$("${runner[@]}" "$tool" "${args[@]}" 2>/dev/null | tr -d '\r'; exit "${PIPESTATUS[0]}")
   status=$?
+  # Under Wine a program very rarely starts without its console and prints nothing at all;
+  # every vector prints at least one line, so such a run is repeated once, and said so.
+  if [[ ${#runner[@]} -gt 0 && -z "$actual" && $status != 0 ]]; then
+    echo "retrying $(basename "$dir"): no output at all, exit $status"
+    actual=$("${runner[@]}" "$tool" "${args[@]}" 2>/dev/null | tr -d '\r'; exit "${PIPESTATUS[0]}")
+    status=$?
+  fi
   expected=$(cat "$dir/expected")
   want_status=0
   [[ "$(tail -n 1 "$dir/expected")" == "error: "* ]] && want_status=1

@@ -15,8 +15,11 @@ wine "$build/tests/vorn_unit_tests.exe" --gtest_brief=1 || failed=1
 echo "--- vorn_game start-up"
 bash "$here/startup_e2e.sh" "$build" "$tool" || failed=1
 
+echo "--- vorn_launcher"
+bash "$here/launcher_e2e.sh" "$build" "$tool" || failed=1
+
 echo "--- conformance through vorn_tool.exe"
-for category in container sprite frames sound checkers settings call; do
+for category in container sprite frames sound checkers settings call restore movie-play scale; do
   bash "$here/../conformance/run_conformance.sh" "$build/tools/vorn_tool/vorn_tool.exe" "$vectors" \
     "$category" wine
   status=$?

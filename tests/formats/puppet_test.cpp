@@ -68,8 +68,8 @@ TEST(Puppet, ReadsEveryTable) {
     EXPECT_TRUE(puppet.replyVoice);
     EXPECT_EQ(puppet.overlayCel, 99u);
     EXPECT_EQ(puppet.idles[2].name, "idle 3");
-    EXPECT_EQ(puppet.idles[2].first, 5u);
-    EXPECT_EQ(puppet.idles[2].second, 6u);
+    EXPECT_EQ(puppet.idles[2].first, 5);
+    EXPECT_EQ(puppet.idles[2].second, 6);
     ASSERT_EQ(puppet.scripts.size(), 2u);
     EXPECT_EQ(puppet.scripts[1].name, "idle");
     EXPECT_EQ(puppet.container.record(puppet.scripts[1].record).size, 1u);
@@ -99,6 +99,33 @@ TEST(Puppet, FindsLinesByNameBeforeText) {
     EXPECT_FALSE(puppet.findLine(""));
     EXPECT_FALSE(puppet.findLine("nobody"));
     EXPECT_EQ(puppet.findReply("goodbye"), 1u);
+}
+
+// Idle bounds are signed words: a pause range written downwards or below zero stays as written.
+TEST(Puppet, IdleBoundsKeepTheirSign) {
+    PuppetDesign written = examplePuppet();
+    written.idles[0] = {90, 0xFFFFFFF6u}; // 90 down to -10
+    written.idles[3] = {0x80000000u, 0x7FFFFFFFu};
+    const Puppet puppet = parse(written);
+    EXPECT_EQ(puppet.idles[0].first, 90);
+    EXPECT_EQ(puppet.idles[0].second, -10);
+    EXPECT_EQ(puppet.idles[3].first, INT32_MIN);
+    EXPECT_EQ(puppet.idles[3].second, INT32_MAX);
+}
+
+TEST(Puppet, LineAvailabilityAndVoicedReplies) {
+    PuppetDesign written = examplePuppet();
+    Puppet puppet = parse(written);
+    EXPECT_TRUE(puppet.lineAvailable("greeting"));
+    EXPECT_TRUE(puppet.lineAvailable("FAREWELL"));
+    EXPECT_FALSE(puppet.lineAvailable("Who are you?")); // a reply, not a line
+    EXPECT_FALSE(puppet.lineAvailable(""));
+    EXPECT_TRUE(puppet.replyVoiced("who are you?"));
+    EXPECT_TRUE(puppet.replyVoiced("leave"));
+    EXPECT_FALSE(puppet.replyVoiced("Greeting"));
+    written.replyVoice = false;
+    puppet = parse(written);
+    EXPECT_FALSE(puppet.replyVoiced("who are you?")); // replies exist but are not spoken
 }
 
 TEST(Puppet, OpeningErrors) {

@@ -4,7 +4,10 @@
 set -euo pipefail
 tool=$1 game=$2 sources=$3
 actual=$(mktemp)
-trap 'rm -f "$actual"' EXIT
-"$tool" run "$game" "$sources/demo.steps" > "$actual"
+pictures=$(mktemp -d)
+trap 'rm -rf "$actual" "$pictures"' EXIT
+# The walk-through's render steps write their pictures to the current folder.
+tool=$(realpath "$tool") game=$(realpath "$game") sources=$(realpath "$sources")
+(cd "$pictures" && "$tool" run "$game" "$sources/demo.steps") > "$actual"
 diff -u "$sources/demo.expected" "$actual"
 echo "sample game trace as expected ($(wc -l < "$actual") lines)"

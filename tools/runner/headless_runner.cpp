@@ -3,7 +3,9 @@
 #include "game/app/key_names.hpp"
 #include "game/script/script_error.hpp"
 #include "game/script/script_thread.hpp"
+#include "tools/runner/dialogue_steps.hpp"
 #include "tools/runner/media_trace.hpp"
+#include "tools/runner/render_step.hpp"
 
 #include <charconv>
 #include <sstream>
@@ -58,9 +60,18 @@ ScriptValue parseScriptArgument(const std::string& text) {
 
 HeadlessRunner::HeadlessRunner(const std::filesystem::path& gameFolder, std::ostream& out)
     : out_(out),
-      host_(std::make_unique<GameHost>(gameFolder, [this](const GameHost::Media& request) { present(request); })) {}
+      host_(std::make_unique<GameHost>(gameFolder, [this](const GameHost::Media& request) { present(request); })) {
+    installPropCover(*host_);
+    dialogue_ = std::make_unique<RunnerDialogue>(*host_, out_);
+}
 
-void HeadlessRunner::boot() { host_->boot(); }
+HeadlessRunner::~HeadlessRunner() = default;
+
+void HeadlessRunner::boot() {
+    dialogue_->runScriptWork([this] { host_->boot(); });
+}
+
+void HeadlessRunner::end() { dialogue_->end(); }
 
 // Completes the request at once; only the questions a step answered get another reply than
 // the one the host preset.
@@ -81,6 +92,10 @@ RunnerStep parseRunnerStep(const std::string& line) {
     step.words = splitWords(line);
     if (step.words.empty() || step.words[0][0] == '#') return step;
     const std::string& name = step.words[0];
+    if (parseDialogueStep(step.words)) {
+        step.dialogue = true;
+        return step;
+    }
     if (name == "call") {
         if (step.words.size() < 3) throw RunnerUsageError("usage: call CONTEXT HANDLER [ARG ...]");
         step.kind = RunnerStep::Call;
@@ -111,6 +126,9 @@ RunnerStep parseRunnerStep(const std::string& line) {
     } else if (name == "move") {
         expectWords(step, 2, "usage: move WORD");
         step.kind = RunnerStep::Move;
+    } else if (name == "render") {
+        if (step.words.size() < 2 || step.words.size() > 3) throw RunnerUsageError("usage: render FILE.png [REGIONS.png]");
+        step.kind = RunnerStep::Render;
     } else if (name == "figures") {
         expectWords(step, 1, "usage: figures");
         step.kind = RunnerStep::Figures;
@@ -121,6 +139,14 @@ RunnerStep parseRunnerStep(const std::string& line) {
 }
 
 void HeadlessRunner::step(const RunnerStep& step) {
+    if (step.dialogue) return dialogue_->step(step.words);
+    if (step.kind == RunnerStep::Nothing) return;
+    // As in the game, no other script work starts while a script waits for the player.
+    if (dialogue_->waiting()) throw std::runtime_error("a dialogue request is open: " + step.words[0]);
+    dialogue_->runScriptWork([this, step] { runStep(step); });
+}
+
+void HeadlessRunner::runStep(const RunnerStep& step) {
     switch (step.kind) {
     case RunnerStep::Nothing:
         return;
@@ -140,9 +166,12 @@ void HeadlessRunner::step(const RunnerStep& step) {
     case RunnerStep::MouseDown:
         pointerX_ = stepNumber<std::int32_t>(step.words[1], "");
         pointerY_ = stepNumber<std::int32_t>(step.words[2], "");
-        // What lies under the point is known once frames are composed; until then nothing is hit.
-        hitKind_ = "none";
-        hitName_ = "none";
+        // What the frame composed at this moment shows under the point, as the game's input finds it.
+        {
+            WorldHit hit = hitNow(*host_, pointerX_, pointerY_);
+            hitKind_ = std::move(hit.kind);
+            hitName_ = std::move(hit.name);
+        }
         host_->mouseDown(pointerX_, pointerY_, hitKind_, hitName_);
         break;
     case RunnerStep::Key: {
@@ -168,6 +197,12 @@ void HeadlessRunner::step(const RunnerStep& step) {
     case RunnerStep::Figures:
         printFigures();
         return;
+    case RunnerStep::Render: {
+        const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+        renderStep(*host_, path(step.words[1]),
+                   step.words.size() == 3 ? std::optional(path(step.words[2])) : std::nullopt, out_);
+        return;
+    }
     }
     printWorld();
 }
@@ -219,13 +254,14 @@ int runHeadless(const std::filesystem::path& gameFolder, const std::string& step
     std::istringstream stream(steps);
     for (std::string line; std::getline(stream, line);) parsed.push_back(parseRunnerStep(line));
     try {
-        // Script work runs on a script thread, as in the game, whose stack holds the
-        // deepest script the interpreter's limits allow.
-        runOnScriptThread([&] {
-            HeadlessRunner runner(gameFolder, out);
-            runner.boot();
-            for (const RunnerStep& step : parsed) runner.step(step);
-        });
+        // Script work runs on the dialogue session's worker, as in the game, whose stack
+        // holds the deepest script the interpreter's limits allow; the host is built on such
+        // a thread too, since building it compiles the boot script.
+        const auto runner =
+            runOnScriptThread([&] { return std::make_unique<HeadlessRunner>(gameFolder, out); });
+        runner->boot();
+        for (const RunnerStep& step : parsed) runner->step(step);
+        runner->end();
     } catch (const std::exception& failure) {
         printFailure(out, failure);
         return 1;

@@ -30,29 +30,38 @@ ScriptValue parseScriptArgument(const std::string& text);
 
 // One step line, checked before anything runs.
 struct RunnerStep {
-    enum Kind { Nothing, Call, Answer, Tick, MouseDown, Key, Menu, Idle, Move, Figures } kind = Nothing;
+    enum Kind { Nothing, Call, Answer, Tick, MouseDown, Key, Menu, Idle, Move, Figures, Render } kind = Nothing;
     std::vector<std::string> words; // the line's words, the step's name first
+    bool dialogue = false;          // the player's input to an open conversation (dialogue_steps.hpp)
 };
 
 // RunnerUsageError for a malformed or unknown step; blank lines and '#' notes are Nothing.
 RunnerStep parseRunnerStep(const std::string& line);
 
+class RunnerDialogue;
+
 class HeadlessRunner {
 public:
     // Builds the host on the folder; its failures propagate.
     HeadlessRunner(const std::filesystem::path& gameFolder, std::ostream& out);
+    ~HeadlessRunner();
 
     // Runs the boot handler. Failures propagate; see `printFailure`.
     void boot();
 
-    // Runs one step; its failures propagate.
+    // Runs one step; its failures propagate. Script work runs on the dialogue session's
+    // worker and the step returns when it has ended or waits for the player.
     void step(const RunnerStep& step);
     void step(const std::string& line) { step(parseRunnerStep(line)); }
 
     GameHost& host() { return *host_; }
 
+    // Stops a script still waiting for the player ("dialogue stopped ...").
+    void end();
+
 private:
     void present(const GameHost::Media& request);
+    void runStep(const RunnerStep& step);
     void call(const RunnerStep& step);
     void printWorld();
     void printFigures();
@@ -61,6 +70,7 @@ private:
     std::map<std::string, ScriptValue> queryAnswers_;
     std::optional<ScriptValue> messageBoxAnswer_;
     std::unique_ptr<GameHost> host_;
+    std::unique_ptr<RunnerDialogue> dialogue_; // after the host: stops the worker before it goes
     // Where the last mouse-down was and what it hit, for the idle step.
     std::int32_t pointerX_ = -1;
     std::int32_t pointerY_ = -1;

@@ -4,7 +4,9 @@
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/file_output.hpp"
 #include "tools/authoring/script_assembler.hpp"
+#include "tools/sample_game/sample_artwork.hpp"
 #include "tools/sample_game/sample_movies.hpp"
+#include "tools/sample_game/sample_puppets.hpp"
 #include "tools/sample_game/sample_sets.hpp"
 #include "tools/sample_game/word_lines.hpp"
 
@@ -44,14 +46,15 @@ private:
             file.context.kind = kind == "cast" ? ContextKind::cast : kind == "shop" ? ContextKind::shop : ContextKind::stage;
             file.context.name = fields[2];
             file.context.script = script(fields[3]);
+            file.context.palette = samplePalette();
             files_.push_back(std::move(file));
         } else if (kind == "actor" || kind == "prop") {
             expect(fields, 3);
             authoring::AuthoredContext& context = currentContext(kind == "actor" ? ContextKind::cast : ContextKind::shop);
-            context.templates.push_back({fields[1], script(fields[2]), {}});
+            context.templates.push_back({fields[1], script(fields[2]), sampleFigurePoses(fields[1], kind == "actor")});
         } else if (kind == "flat") {
             expect(fields, 3);
-            currentContext(ContextKind::stage).flats.push_back({fields[1], script(fields[2]), {}, {}});
+            currentContext(ContextKind::stage).flats.push_back({fields[1], script(fields[2]), sampleFlatBackdrop(fields[1]), {}});
         } else if (kind == "button") {
             expect(fields, 7);
             authoring::AuthoredContext& stage = currentContext(ContextKind::stage);
@@ -95,6 +98,12 @@ private:
             ManifestFile file;
             file.relativePath = fields[1];
             file.movie = buildSampleMovie(folder_ / fields[2]);
+            files_.push_back(std::move(file));
+        } else if (kind == "puppet") {
+            expect(fields, 3);
+            ManifestFile file;
+            file.relativePath = fields[1];
+            file.puppet = buildKeeperPuppet(script(fields[2]));
             files_.push_back(std::move(file));
         } else {
             throw std::runtime_error("unknown entry " + kind);
@@ -148,7 +157,8 @@ void writeGameFolder(const std::vector<ManifestFile>& files, const std::filesyst
     for (const ManifestFile& file : files) {
         const std::filesystem::path target = gameFolder / file.relativePath;
         std::filesystem::create_directories(target.parent_path());
-        authoring::writeBytesToFile(target, !file.movie.empty() ? file.movie
+        authoring::writeBytesToFile(target, !file.movie.empty()    ? file.movie
+                                            : !file.puppet.empty() ? file.puppet
                                             : file.set          ? writeSampleSet(*file.set)
                                             : file.isBoot       ? authoring::writeContainer({{}, file.bootScript})
                                                                 : authoring::writeContextFile(file.context));

@@ -19,6 +19,7 @@ struct ManifestFile {
     authoring::AuthoredContext context; // casts, shops and the stage
     std::vector<std::uint8_t> bootScript;
     std::vector<std::uint8_t> movie; // a finished movie file ("movie" entries), written as it is
+    std::vector<std::uint8_t> puppet; // a finished puppet file ("puppet" entries)
     std::optional<authoring::AuthoredSet> set; // "set" entries with their scenes, floors and stars
 };
 

@@ -1,6 +1,7 @@
 #include "tools/sample_game/sample_sets.hpp"
 
 #include "tools/authoring/sample_pictures.hpp"
+#include "tools/sample_game/sample_artwork.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -29,7 +30,7 @@ Standpoint ahead(const Standpoint& from) {
 
 authoring::AuthoredTransition move(const Standpoint& from, const Standpoint& to, std::uint64_t seed) {
     authoring::AuthoredTransition transition{from, to, {}, {}};
-    const auto pictures = authoring::makeWalkSequence(setViewportWidth, setViewportHeight, seed, picturesPerMove);
+    const auto pictures = harbourWalk(seed, picturesPerMove);
     for (std::size_t i = 0; i < pictures.size(); ++i)
         transition.frames.push_back(authoring::encodeFrame(pictures[i], i == 0 ? nullptr : &pictures[i - 1]));
     return transition;
@@ -47,6 +48,7 @@ std::vector<std::uint8_t> writeSampleSet(authoring::AuthoredSet set) {
     set.columns = columns;
     set.rows = rows;
     set.defaultStandpoint = {set.scenes[0].column, set.scenes[0].row, facingEast};
+    dressSampleSet(set);
     // Turning right: east, south, west, north.
     const std::int32_t clockwise[4] = {facingEast, facingSouth, facingWest, facingNorth};
     std::uint64_t seed = 1;

@@ -1,0 +1,39 @@
+#include "game/render/frame_hits.hpp"
+
+#include "game/host/game_host.hpp"
+
+namespace vorn {
+
+bool regionContains(const FrameRegion& region, std::int32_t x, std::int32_t y) {
+    if (x < region.left || x >= region.right || y < region.top || y >= region.bottom) return false;
+    if (region.mask.empty()) return true;
+    const std::size_t at = static_cast<std::size_t>(std::int64_t{region.right - region.left} * (y - region.top) + (x - region.left));
+    return at < region.mask.size() && region.mask[at] != 0;
+}
+
+WorldHit worldHitAt(const GameFrame& frame, const GameHost& host, std::int32_t x, std::int32_t y) {
+    if (x >= frame.width || y >= frame.height) return {"none", "none"};
+    if (const FrameRegion* region = regionAt(frame, x, y)) return {region->kind, region->name};
+    if (y < setViewportHeight) {
+        const SetScene* scene = host.sceneAtStandpoint();
+        return {"scene", scene != nullptr ? foldName(scene->name) : "none"};
+    }
+    return {"flat", host.currentFlat};
+}
+
+void installPropCover(GameHost& host) {
+    host.setPropCover([&host](const std::set<std::string>& props) {
+        GameFrame frame = composeGameFrame(host, nullptr, RestorationSettings{});
+        std::vector<FrameRegion> covering;
+        for (FrameRegion& region : frame.regions)
+            if (region.kind == "prop" && props.count(region.name) != 0) covering.push_back(std::move(region));
+        return std::function<bool(std::int32_t, std::int32_t)>(
+            [covering = std::move(covering)](std::int32_t x, std::int32_t y) {
+                for (const FrameRegion& region : covering)
+                    if (regionContains(region, x, y)) return true;
+                return false;
+            });
+    });
+}
+
+} // namespace vorn

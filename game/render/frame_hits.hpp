@@ -1,0 +1,30 @@
+#pragma once
+// What input finds under a picture point, and the host's test of which texts flat props cover.
+
+#include "game/render/game_frame.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+class GameHost;
+
+struct WorldHit {
+    std::string kind; // "button", "actor", "prop", "scene", "flat" or "none"
+    std::string name;
+};
+
+// Whether the point lies on a solid pixel of the region.
+bool regionContains(const FrameRegion& region, std::int32_t x, std::int32_t y);
+
+// The entity under a point of the picture: ("none", "none") right of or below the picture;
+// else the topmost hit region there; else in the upper 264 rows the scene of the open set at
+// the player's cell (("scene", "none") without one); else the current flat.
+WorldHit worldHitAt(const GameFrame& frame, const GameHost& host, std::int32_t x, std::int32_t y);
+
+// Gives the host its test of whether a point lies in a hit region of some flat props, each
+// call composing the frame of the moment (without restoration). The host must outlive it.
+void installPropCover(GameHost& host);
+
+} // namespace vorn
