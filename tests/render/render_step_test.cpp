@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace vorn::testing {
@@ -28,8 +29,14 @@ TEST(RenderStep, WritesThePictureAndListsItsRegions) {
         << out.str();
     ASSERT_TRUE(std::filesystem::exists(image));
     ASSERT_TRUE(std::filesystem::exists(map));
-    // The runner's own writer stores rows uncompressed: 8-byte signature, then IHDR.
-    EXPECT_GT(std::filesystem::file_size(image), 512u * 384u * 3u);
+    // A PNG of the whole picture: the signature, then IHDR with 512 × 384, 8-bit RGB.
+    for (const std::filesystem::path& picture : {image, map}) {
+        std::ifstream file(picture, std::ios::binary);
+        std::string head(26, '\0');
+        file.read(head.data(), 26);
+        EXPECT_EQ(head, std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x02\0\0\0\x01\x80\x08\x02", 26))
+            << picture;
+    }
 
     EXPECT_THROW(parseRunnerStep("render"), RunnerUsageError);
     EXPECT_THROW(parseRunnerStep("render a.png b.png c.png"), RunnerUsageError);

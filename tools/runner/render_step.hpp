@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -22,15 +21,6 @@ class GameHost;
 // "cannot write PNG file" when a file cannot be written.
 void renderStep(const GameHost& host, const std::filesystem::path& image,
                 const std::optional<std::filesystem::path>& regions, std::ostream& out);
-
-// Writes an RGB picture (width × height × 3 bytes) as a PNG file; fails with "cannot write
-// PNG file". The runner's own writer stores the pixels uncompressed; a program with a
-// compressing encoder installs it here.
-using PictureWriter = std::function<void(const std::filesystem::path&, std::int32_t width, std::int32_t height,
-                                         const std::vector<std::uint8_t>& rgb)>;
-void setRunnerPictureWriter(PictureWriter writer);
-void writeUncompressedPng(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
-                          const std::vector<std::uint8_t>& rgb);
 
 // What a click at (x, y) hits in the frame composed now.
 WorldHit hitNow(const GameHost& host, std::int32_t x, std::int32_t y);

@@ -7,7 +7,7 @@
 
 #include "game/render/visual_effects.hpp"
 #include "tools/runner/render_step.hpp"
-#include "tools/vorn_tool/png_export.hpp"
+#include "tools/runner/png_export.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
 
 #define STB_IMAGE_STATIC
@@ -47,14 +47,6 @@ Picture readPicture(const std::filesystem::path& path) {
     return picture;
 }
 
-std::vector<std::uint8_t> rgbOf(const std::vector<std::uint32_t>& pixels) {
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(pixels.size() * 3);
-    for (const std::uint32_t pixel : pixels)
-        for (const int shift : {16, 8, 0}) rgb.push_back(static_cast<std::uint8_t>(pixel >> shift));
-    return rgb;
-}
-
 int runEffect(const ToolArguments& args, std::ostream& out) {
     const std::string usage = "vorn_tool effect SOURCE.png TARGET.png EFFECT OUTDIR";
     requireArgumentCount(args, 4, 4, usage);
@@ -74,20 +66,13 @@ int runEffect(const ToolArguments& args, std::ostream& out) {
     for (std::int32_t step = 0; step <= steps; ++step) {
         renderEffectStep(effect, source.width, source.height, step, source.pixels, target.pixels, output);
         const std::string name = "step-" + std::to_string(step) + ".png";
-        writePng(folder / name, source.width, source.height, 3, rgbOf(output));
+        writePng(folder / name, source.width, source.height, output);
         out << "wrote " << name << '\n';
     }
     return 0;
 }
 
 const ToolCommandRegistration registration({"effect", "SOURCE.png TARGET.png EFFECT OUTDIR", runEffect});
-
-// The runner's pictures compressed, as every other picture vorn_tool writes.
-const bool compressingRunnerPictures = [] {
-    setRunnerPictureWriter([](const std::filesystem::path& path, std::int32_t width, std::int32_t height,
-                              const std::vector<std::uint8_t>& rgb) { writePng(path, width, height, 3, rgb); });
-    return true;
-}();
 
 } // namespace
 } // namespace vorn::tool

@@ -1,4 +1,4 @@
-#include "tools/vorn_tool/png_export.hpp"
+#include "tools/runner/png_export.hpp"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace vorn::tool {
+namespace vorn {
 
 namespace {
 
@@ -33,4 +33,12 @@ void writePng(const std::filesystem::path& path, int width, int height, int chan
     if (!file) throw std::runtime_error("cannot write PNG file");
 }
 
-} // namespace vorn::tool
+void writePng(const std::filesystem::path& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (const std::uint32_t pixel : pixels)
+        for (const int shift : {16, 8, 0}) rgb.push_back(static_cast<std::uint8_t>(pixel >> shift));
+    writePng(path, width, height, 3, rgb);
+}
+
+} // namespace vorn
