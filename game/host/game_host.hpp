@@ -17,6 +17,7 @@
 //   built-in binding ............. host_builtins.cpp, host_entity_commands.cpp
 //   argument readers ............. host_arguments.hpp
 
+#include "game/audio/sound_bank_list.hpp"
 #include "game/formats/puppet.hpp"
 #include "game/formats/resource_context.hpp"
 #include "game/formats/scene_set.hpp"
@@ -216,6 +217,9 @@ public:
     ScriptValue valueRegister;
     std::map<std::string, std::vector<TextItem>> textItems; // by flat name
     std::set<std::string> changedProps;
+    std::map<std::string, std::int32_t> soundVolumes; // by lower-case sound identifier; none plays at 255
+    std::map<std::string, bool> soundLoops;           // by lower-case sound identifier
+    SoundBankList soundBanks;                         // opened by the scripts, in opening order
 
     std::map<std::int32_t, ScriptValue> properties;
 
