@@ -21,13 +21,14 @@ std::shared_ptr<SoundBank> SoundBankList::findSoundBank(const std::string& name)
     return nullptr;
 }
 
-bool SoundBankList::closeSoundBank(const std::string& name) {
+std::shared_ptr<SoundBank> SoundBankList::closeSoundBank(const std::string& name) {
     for (auto it = banks_.begin(); it != banks_.end(); ++it) {
         if (!sameNameIgnoringCase((*it)->name(), name)) continue;
+        std::shared_ptr<SoundBank> closed = std::move(*it);
         banks_.erase(it);
-        return true;
+        return closed;
     }
-    return false;
+    return nullptr;
 }
 
 std::shared_ptr<SoundBank> SoundBankList::findThemeBank(const std::string& name) const {
@@ -42,8 +43,8 @@ std::shared_ptr<SoundBank> SoundBankList::findThemeBank(const std::string& name)
 }
 
 std::optional<FoundSound> SoundBankList::findSound(const std::string& identifier) const {
-    for (const auto& bank : banks_)
-        if (auto index = bank->indexOf(identifier)) return FoundSound{bank, *index};
+    for (std::size_t position = 0; position < banks_.size(); ++position)
+        if (auto index = banks_[position]->indexOf(identifier)) return FoundSound{banks_[position], *index, position};
     return std::nullopt;
 }
 

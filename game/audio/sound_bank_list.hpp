@@ -14,6 +14,7 @@ namespace vorn {
 struct FoundSound {
     std::shared_ptr<SoundBank> bank;
     std::uint32_t container = 0;
+    std::size_t position = 0; // of the bank in the list, from 0: sounds of earlier banks win the mixer's slots
 };
 
 class SoundBankList {
@@ -25,8 +26,9 @@ public:
     // File names first, then header names; the first match in list order.
     std::shared_ptr<SoundBank> findSoundBank(const std::string& name) const;
 
-    // Removes the first bank whose header name matches.
-    bool closeSoundBank(const std::string& name);
+    // Removes the first bank whose header name matches and returns it, so the caller can
+    // tell the mixer which bank closed; nullptr when none matches.
+    std::shared_ptr<SoundBank> closeSoundBank(const std::string& name);
 
     // Empty name: the first bank with a playlist. Otherwise the first bank whose header name
     // matches, or nothing when that bank has no playlist.

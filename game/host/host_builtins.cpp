@@ -28,7 +28,8 @@ ScriptValue runCommand(std::uint16_t opcode, const Command& command) {
 
 void GameHost::bind() {
     vm.setRouter([this](const ScriptRoute& message) { return route(message); });
-    for (const auto* group : {&entityCommands(), &applicationCommands(), &worldCommands()})
+    for (const auto* group : {&entityCommands(), &entityCheckCommands(), &applicationCommands(), &worldCommands(),
+                              &soundCommands(), &pictureCommands()})
         for (const HostCommandEntry& entry : *group)
             vm.bindBuiltin(entry.opcode, [this, entry](const ScriptArguments& args, bool wantValue) {
                 return runCommand(entry.opcode, [&] { return entry.command(*this, args, wantValue); });

@@ -19,8 +19,14 @@ struct HostCommandEntry {
     HostCommand command;
 };
 
-// Opening and closing casts, shops, the stage and the puppet; figure checks.
+// Opening and closing casts, shops, the stage and the puppet; cloning figures.
 const std::vector<HostCommandEntry>& entityCommands();
+// Checks that figures, entities and their scripts are open.
+const std::vector<HostCommandEntry>& entityCheckCommands();
+// Sound banks, sounds, voices and themes.
+const std::vector<HostCommandEntry>& soundCommands();
+// Visual effects, palette overrides, fades and texts on flats.
+const std::vector<HostCommandEntry>& pictureCommands();
 // Messages, timing and requests to the application.
 const std::vector<HostCommandEntry>& applicationCommands();
 // The set, ticks, timers, walks and turns, balls.

@@ -85,13 +85,38 @@ ScriptValue closePuppetCommand(GameHost& host, const ScriptArguments&, bool) {
     return makeInteger(0);
 }
 
-ScriptValue requireActor(GameHost& host, const ScriptArguments& args, bool) {
-    host.figure(rawText(args, 0), true);
+// A clone is a second figure record that answers with the source's script and belongs to
+// the source's cast or shop, so closing that entity closes the clone too.
+void cloneFigure(GameHost& host, const ScriptArguments& args, bool isActor) {
+    auto& states = isActor ? host.actorStates : host.propStates;
+    const std::string cloneName = argText(args, 1);
+    if (states.count(cloneName) != 0) return;
+    FigureState clone = host.figure(rawText(args, 0), isActor);
+    const std::string sourceName = clone.name;
+    clone.name = cloneName;
+    states.insert_or_assign(cloneName, std::move(clone));
+    (isActor ? host.actorNames : host.propNames).push_back(cloneName);
+    auto& contexts = isActor ? host.actors : host.props;
+    const auto source = contexts.find(sourceName);
+    if (source == contexts.end()) throw std::out_of_range("invalid map<K, T> key");
+    contexts[cloneName] = source->second;
+}
+
+ScriptValue cloneActor(GameHost& host, const ScriptArguments& args, bool) {
+    cloneFigure(host, args, true);
     return makeInteger(0);
 }
 
-ScriptValue requireProp(GameHost& host, const ScriptArguments& args, bool) {
-    host.figure(rawText(args, 0), false);
+ScriptValue cloneProp(GameHost& host, const ScriptArguments& args, bool) {
+    cloneFigure(host, args, false);
+    return makeInteger(0);
+}
+
+constexpr std::int32_t puppetGrabProperty = 12074;
+
+ScriptValue puppetGrab(GameHost& host, const ScriptArguments& args, bool) {
+    if (args.size() != 1 || args[0].kind != ScriptValue::Boolean) throw ScriptError(14, "puppetgrab requires a boolean");
+    host.properties[puppetGrabProperty] = args[0];
     return makeInteger(0);
 }
 
@@ -101,8 +126,8 @@ const std::vector<HostCommandEntry>& entityCommands() {
     static const std::vector<HostCommandEntry> commands{
         {12013, openCast},          {12056, openShop},           {12060, openStage},
         {12014, closeCast},         {12057, closeShop},          {12061, closeStage},
-        {12018, openPuppetCommand}, {12042, closePuppetCommand}, {12015, requireActor},
-        {12054, requireProp},       {12062, goToFlat},
+        {12018, openPuppetCommand}, {12042, closePuppetCommand}, {12062, goToFlat},
+        {12075, cloneActor},        {12076, cloneProp},          {12074, puppetGrab},
     };
     return commands;
 }

@@ -155,7 +155,7 @@ ScriptResult GameHost::route(const ScriptRoute& message) {
         return call(parent, message.handler, message.args, me, message.target, message.wantValue, true);
     }
     // Actors, props and flats, the usual recipients, are found by the name as written;
-    // their contexts carry the folded name the handler sees as me and target.
+    // their contexts carry the folded name the handler sees as me and target, except clones.
     const ContextTable* items = nullptr;
     switch (message.opcode) {
     case 12016:
@@ -177,8 +177,13 @@ ScriptResult GameHost::route(const ScriptRoute& message) {
         const auto found = items->find(UnfoldedName(message.recipient));
         if (found != items->end()) {
             Context* recipient = found->second;
-            return call(recipient, message.handler, message.args, recipient->name, recipient->name, message.wantValue,
-                        true);
+            if (recipient->name == found->first)
+                return call(recipient, message.handler, message.args, recipient->name, recipient->name,
+                            message.wantValue, true);
+            // A clone answers with its source's context under its own name; the copy outlives
+            // the table entry, which the handler may remove.
+            const std::string name = found->first;
+            return call(recipient, message.handler, message.args, name, name, message.wantValue, true);
         }
     }
     std::string name = foldName(message.recipient);

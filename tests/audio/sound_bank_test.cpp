@@ -96,6 +96,7 @@ TEST(SoundBankList, LookupRules) {
     SoundBankDesign second = exampleBank();
     second.name = "Second";
     second.playlist.clear();
+    second.plain.push_back(sound("horn", {16}));
     const auto a = openBank(folder, "first.res", first, list);
     const auto b = openBank(folder, "LATER.RES", second, list);
 
@@ -109,11 +110,14 @@ TEST(SoundBankList, LookupRules) {
     EXPECT_EQ(list.findThemeBank(""), a);
     EXPECT_EQ(list.findThemeBank("second"), nullptr); // no playlist: the search stops there
     EXPECT_EQ(list.findSound("BELL")->bank, a);
+    EXPECT_EQ(list.findSound("BELL")->position, 0u);
     EXPECT_EQ(list.findSound("wave2")->container, 4u);
+    EXPECT_EQ(list.findSound("horn")->bank, b);
+    EXPECT_EQ(list.findSound("horn")->position, 1u);
     EXPECT_FALSE(list.findSound("nothing"));
 
-    EXPECT_FALSE(list.closeSoundBank("first.res")); // close compares header names only
-    EXPECT_TRUE(list.closeSoundBank("Second"));
+    EXPECT_EQ(list.closeSoundBank("first.res"), nullptr); // close compares header names only
+    EXPECT_EQ(list.closeSoundBank("Second"), b);
     EXPECT_EQ(list.banks().size(), 1u);
     EXPECT_EQ(b->name(), "Second"); // still alive for whoever holds it
 }

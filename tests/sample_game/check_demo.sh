@@ -8,6 +8,8 @@ pictures=$(mktemp -d)
 trap 'rm -rf "$actual" "$pictures"' EXIT
 # The walk-through's render steps write their pictures to the current folder.
 tool=$(realpath "$tool") game=$(realpath "$game") sources=$(realpath "$sources")
-(cd "$pictures" && "$tool" run "$game" "$sources/demo.steps") > "$actual"
+# Requests for movies and sounds carry the game folder's absolute path; the expected trace
+# names that folder GAME so it holds on every machine.
+(cd "$pictures" && "$tool" run "$game" "$sources/demo.steps") | sed "s#path=$game/#path=GAME/#" > "$actual"
 diff -u "$sources/demo.expected" "$actual"
 echo "sample game trace as expected ($(wc -l < "$actual") lines)"

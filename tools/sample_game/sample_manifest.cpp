@@ -8,6 +8,7 @@
 #include "tools/sample_game/sample_movies.hpp"
 #include "tools/sample_game/sample_puppets.hpp"
 #include "tools/sample_game/sample_sets.hpp"
+#include "tools/sample_game/sample_sounds.hpp"
 #include "tools/sample_game/word_lines.hpp"
 
 #include <charconv>
@@ -97,13 +98,19 @@ private:
             expect(fields, 3);
             ManifestFile file;
             file.relativePath = fields[1];
-            file.movie = buildSampleMovie(folder_ / fields[2]);
+            file.finished = buildSampleMovie(folder_ / fields[2]);
             files_.push_back(std::move(file));
         } else if (kind == "puppet") {
             expect(fields, 3);
             ManifestFile file;
             file.relativePath = fields[1];
-            file.puppet = buildKeeperPuppet(script(fields[2]));
+            file.finished = buildKeeperPuppet(script(fields[2]));
+            files_.push_back(std::move(file));
+        } else if (kind == "bank") {
+            expect(fields, 2);
+            ManifestFile file;
+            file.relativePath = fields[1];
+            file.finished = buildHarbourSoundBank();
             files_.push_back(std::move(file));
         } else {
             throw std::runtime_error("unknown entry " + kind);
@@ -157,8 +164,7 @@ void writeGameFolder(const std::vector<ManifestFile>& files, const std::filesyst
     for (const ManifestFile& file : files) {
         const std::filesystem::path target = gameFolder / file.relativePath;
         std::filesystem::create_directories(target.parent_path());
-        authoring::writeBytesToFile(target, !file.movie.empty()    ? file.movie
-                                            : !file.puppet.empty() ? file.puppet
+        authoring::writeBytesToFile(target, !file.finished.empty() ? file.finished
                                             : file.set          ? writeSampleSet(*file.set)
                                             : file.isBoot       ? authoring::writeContainer({{}, file.bootScript})
                                                                 : authoring::writeContextFile(file.context));

@@ -18,8 +18,8 @@ struct ManifestFile {
     bool isBoot = false;
     authoring::AuthoredContext context; // casts, shops and the stage
     std::vector<std::uint8_t> bootScript;
-    std::vector<std::uint8_t> movie; // a finished movie file ("movie" entries), written as it is
-    std::vector<std::uint8_t> puppet; // a finished puppet file ("puppet" entries)
+    // A file the builder made whole ("movie", "puppet" and "bank" entries), written as it is.
+    std::vector<std::uint8_t> finished;
     std::optional<authoring::AuthoredSet> set; // "set" entries with their scenes, floors and stars
 };
 

@@ -9,11 +9,17 @@ handler boot()
   ferryman = "walking the quay"
   pebble = "in the player's pocket"
   @setcursor("watch")
+  # The harbour at dusk, before anything opens; the player may skip it.
+  @playmovie("opening.mov")
+  @opensoundbank("harbour.bnk")
+  @playtheme("harbour")
   @opencastfile("Harbour.cst")
   @openshopfile("goods.shp")
   @openstagefile("tidewater.stg")
   @12016("ferryman", greet("the keeper"))
   @opensetfile("harbour.set")
+  # The evening comes up out of black.
+  @fadein("dusk", 20)
   @setcursor("arrow")
 endhandler
 

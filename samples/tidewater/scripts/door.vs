@@ -6,6 +6,7 @@ endhandler
 
 # Throws the pebble up at the ledge: it flies, falls and bounces off the lighthouse wall.
 handler throw()
+  @playsound("gulls")
   @makeball("Pebble", 40, 0, 24, 1, 1, 30)
   return "thrown"
 endhandler

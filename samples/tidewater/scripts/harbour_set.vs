@@ -5,9 +5,13 @@ handler openset()
 endhandler
 
 # The horn timer is set on the quay; the quay leaves it to the set.
+# Each horn darkens the harbour a little more: the colours are mixed a quarter of the way
+# towards black.
 handler horn()
   global horns
   horns = horns + 1
+  @playsound("horn")
+  @mixclut("current", "black", 0, 255, 64)
   if horns < 3
     @settimer("scene", "quay", "horn", 30)
   endif
@@ -15,4 +19,5 @@ endhandler
 
 handler closeset()
   @killtimer("scene", "all")
+  @stoptheme()
 endhandler

@@ -7,3 +7,14 @@ handler press()
   @12079("Nothing happens here.")
   return "nothing"
 endhandler
+
+# The flats the player can turn to: the options and back to the tavern.
+handler options()
+  @gotoflat("options")
+  return "options"
+endhandler
+
+handler tavern()
+  @gotoflat("tavern")
+  return "tavern"
+endhandler
