@@ -92,10 +92,18 @@ void ScriptVM::Impl::callCommand(const Expr& node, HandlerFrame& frame, bool val
         throw ScriptError(1, "unimplemented engine command opcode " + std::to_string(node.op) + " in " +
                                  std::string(frame.handlerName) + " (me=" + std::string(frame.me) +
                                  ", target=" + std::string(frame.target) + ")");
-    const std::shared_ptr<const ScriptBuiltin> builtin = bound->second;
-    std::vector<ScriptValue> args(node.children.size());
+    const ScriptBuiltin& builtin = *bound->second;
+    // The list of this nesting level is reused, so a warm call allocates nothing.
+    struct Level {
+        std::size_t& depth;
+        explicit Level(std::size_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(commandDepth);
+    if (commandArguments.size() < commandDepth) commandArguments.emplace_back();
+    std::vector<ScriptValue>& args = commandArguments[commandDepth - 1];
+    args.resize(node.children.size());
     for (std::size_t i = 0; i < args.size(); ++i) evaluate(*node.children[i], frame, args[i]);
-    ScriptValue result = (*builtin)(args, valueContext);
+    ScriptValue result = builtin(args, valueContext);
     moveValue(out, result);
 }
 

@@ -26,15 +26,38 @@ constexpr std::array<MessageForm, 24> messageForms{{
     {20094, true, MessageForm::None},    {20095, true, MessageForm::None},
 }};
 
+constexpr std::uint16_t firstStatementForm = 12016;
+constexpr std::uint16_t lastStatementForm = 12081;
+constexpr std::uint16_t firstValueForm = 20084;
+constexpr std::uint16_t lastValueForm = 20095;
+constexpr std::size_t statementSpan = lastStatementForm - firstStatementForm + 1;
+constexpr std::size_t valueSpan = lastValueForm - firstValueForm + 1;
+
+// Every engine command call asks whether its opcode is a message form, so the answer is one
+// table look-up: the form's place in `messageForms` + 1 for each opcode of the two ranges.
+constexpr auto formSlots = [] {
+    std::array<std::uint8_t, statementSpan + valueSpan> slots{};
+    for (std::size_t i = 0; i < messageForms.size(); ++i) {
+        const std::uint16_t opcode = messageForms[i].opcode;
+        const std::size_t at = opcode <= lastStatementForm ? opcode - firstStatementForm
+                                                           : statementSpan + (opcode - firstValueForm);
+        slots[at] = static_cast<std::uint8_t>(i + 1);
+    }
+    return slots;
+}();
+
 } // namespace
 
 const MessageForm* findMessageForm(std::uint16_t opcode) {
-    const bool statementRange = opcode >= 12016 && opcode <= 12081;
-    const bool valueRange = opcode >= 20084 && opcode <= 20095;
-    if (!statementRange && !valueRange) return nullptr;
-    for (const MessageForm& form : messageForms)
-        if (form.opcode == opcode) return &form;
-    return nullptr;
+    std::size_t at;
+    if (opcode >= firstStatementForm && opcode <= lastStatementForm)
+        at = opcode - firstStatementForm;
+    else if (opcode >= firstValueForm && opcode <= lastValueForm)
+        at = statementSpan + (opcode - firstValueForm);
+    else
+        return nullptr;
+    const std::uint8_t slot = formSlots[at];
+    return slot == 0 ? nullptr : &messageForms[slot - 1];
 }
 
 void ScriptVM::Impl::sendMessage(const Expr& node, HandlerFrame& frame, bool valueContext, ScriptValue& out) {

@@ -56,10 +56,19 @@ ScriptVM::ScriptVM() : impl_(std::make_shared<Impl>()) {}
 
 void ScriptVM::bindBuiltin(std::uint16_t opcode, ScriptBuiltin builtin) {
     if (impl_->builtins.count(opcode) != 0) throw ScriptError(1, "duplicate builtin binding");
-    impl_->builtins.emplace(opcode, std::make_shared<const ScriptBuiltin>(std::move(builtin)));
+    if (impl_->activeDepth == 0) impl_->retiredBuiltins.clear();
+    impl_->builtins.emplace(opcode, std::make_unique<const ScriptBuiltin>(std::move(builtin)));
 }
 
-void ScriptVM::unbindBuiltin(std::uint16_t opcode) { impl_->builtins.erase(opcode); }
+void ScriptVM::unbindBuiltin(std::uint16_t opcode) {
+    const auto bound = impl_->builtins.find(opcode);
+    if (bound == impl_->builtins.end()) return;
+    if (impl_->activeDepth == 0)
+        impl_->retiredBuiltins.clear();
+    else
+        impl_->retiredBuiltins.push_back(std::move(bound->second));
+    impl_->builtins.erase(bound);
+}
 
 void ScriptVM::setRouter(ScriptRouter router) {
     if (impl_->activeDepth > 0) throw ScriptError(1, "cannot replace router during active dispatch");

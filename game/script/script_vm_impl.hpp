@@ -6,6 +6,7 @@
 #include "game/script/script_vm.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -133,8 +134,10 @@ struct ScriptVM::Impl {
     // another machine never matches.
     std::uint64_t globalsEpoch = newGlobalsEpoch();
     static std::uint64_t newGlobalsEpoch();
-    // Shared so that a builtin stays alive while it runs even if it unbinds itself.
-    std::unordered_map<std::uint16_t, std::shared_ptr<const ScriptBuiltin>> builtins;
+    std::unordered_map<std::uint16_t, std::unique_ptr<const ScriptBuiltin>> builtins;
+    // Builtins unbound while a call ran, kept alive until no call runs: one of them may be
+    // the one running.
+    std::vector<std::unique_ptr<const ScriptBuiltin>> retiredBuiltins;
     std::optional<ScriptRouter> router;
     std::int64_t remainingBudget = 0;
     std::uint64_t activeDepth = 0;
@@ -144,6 +147,11 @@ struct ScriptVM::Impl {
     // Stacks reused across calls so that handler calls allocate nothing once warm.
     LocalStack locals;
     std::vector<ScriptValue> argumentStack;
+    // The argument lists of engine commands, one per command nesting level (a command may
+    // run handlers that call commands); a deque so that a deeper level never moves the
+    // lists above it.
+    std::deque<std::vector<ScriptValue>> commandArguments;
+    std::size_t commandDepth = 0;
 
     void spend() {
         if (remainingBudget <= 0) throwBudgetExhausted();
