@@ -105,6 +105,26 @@ TEST(ScriptEngineCallsTest, BindingRules) {
     EXPECT_EQ(routerFailure, "1 cannot replace router during active dispatch");
 }
 
+TEST(ScriptEngineCallsTest, ABuiltinMayUnbindItselfAndNestedCommandsKeepTheirOwnArguments) {
+    ScriptVM vm;
+    // 16003 re-enters the VM, whose handler calls 16004 with other arguments, then unbinds
+    // itself and still reads its own arguments and captured state afterwards.
+    const ScriptProgram program = mainWith("return @16003(\"outer\", 7)\n");
+    const ScriptProgram inner = programOf("handler inner()\nreturn @16004(\"inner\", 1, 2, 3)\nendhandler\n");
+    const std::string suffix = " seen";
+    vm.bindBuiltin(16004, [](const std::vector<ScriptValue>& args, bool) {
+        return makeInteger(static_cast<std::int32_t>(args.size()));
+    });
+    vm.bindBuiltin(16003, [&vm, &inner, suffix](const std::vector<ScriptValue>& args, bool) {
+        const std::int32_t nested = vm.call(inner, "inner", {}, "", "", true).value.number;
+        vm.unbindBuiltin(16003);
+        return makeString(args.at(0).text + " " + std::to_string(args.at(1).number) + " " + std::to_string(args.size()) +
+                          " " + std::to_string(nested) + suffix);
+    });
+    EXPECT_EQ(callOnScriptThread(vm, program, "main", {}, "", "", true).value.text, "outer 7 2 4 seen");
+    EXPECT_EQ(errorOf(vm, program).substr(0, 40), "1 unimplemented engine command opcode 16");
+}
+
 TEST(ScriptEngineCallsTest, NestedCallsShareTheBudget) {
     // main spends 2 units (call statement, call unit), the builtin's nested call 4 (return,
     // operator, two literals), then main 2 more (return, literal): 8 in all. A nested call
