@@ -147,6 +147,19 @@ public:
     // text is removed.
     using PropCover = std::function<std::function<bool(std::int32_t, std::int32_t)>(const std::set<std::string>&)>;
     void setPropCover(PropCover cover) { propCover_ = std::move(cover); }
+    // The hit regions of the frame composed now, in drawing order (later ones lie on top),
+    // each with whether a picture point lies on it (rectangle and mask). Installed by whoever
+    // composes frames; without it the queries see an empty picture.
+    struct FrameHit {
+        std::string kind; // "button", "actor" or "prop"
+        std::string name;
+        bool containsPoint = false;
+    };
+    using FrameHits = std::function<std::vector<FrameHit>(std::int32_t x, std::int32_t y)>;
+    void setFrameHits(FrameHits hits) { frameHits_ = std::move(hits); }
+    std::vector<FrameHit> frameHitsAt(std::int32_t x, std::int32_t y) const {
+        return frameHits_ ? frameHits_(x, y) : std::vector<FrameHit>{};
+    }
 
     // The player's input.
     void mouseDown(std::int32_t x, std::int32_t y, const std::string& kind, const std::string& name);
@@ -271,6 +284,7 @@ private:
     void fireTimers();
     bool ballsUpdating_ = false;
     PropCover propCover_;
+    FrameHits frameHits_;
 
     MediaConsumer mediaConsumer_;
     PuppetObserver puppetChanged_;

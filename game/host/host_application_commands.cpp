@@ -69,12 +69,18 @@ ScriptValue scriptError(GameHost&, const ScriptArguments&, bool) {
 
 ScriptValue noop(GameHost&, const ScriptArguments&, bool) { return makeInteger(0); }
 
+// The statement form runs the checkers search for its checks and its time, and drops the move.
+ScriptValue nativePlugin(GameHost&, const ScriptArguments& args, bool) {
+    nativePluginMove(args);
+    return makeInteger(0);
+}
+
 } // namespace
 
 const std::vector<HostCommandEntry>& applicationCommands() {
     static const std::vector<HostCommandEntry> commands{
         {12001, message}, {12004, delay},       {12017, playMovie},   {12039, setCursor}, {12071, quit},
-        {12073, flushEvents}, {12079, dialog},  {12053, scriptError}, {12031, noop},
+        {12073, flushEvents}, {12079, dialog},  {12053, scriptError}, {12031, noop},      {12027, nativePlugin},
     };
     return commands;
 }

@@ -29,7 +29,9 @@ ScriptValue runCommand(std::uint16_t opcode, const Command& command) {
 void GameHost::bind() {
     vm.setRouter([this](const ScriptRoute& message) { return route(message); });
     for (const auto* group : {&entityCommands(), &entityCheckCommands(), &applicationCommands(), &worldCommands(),
-                              &soundCommands(), &pictureCommands()})
+                              &soundCommands(), &pictureCommands(), &figurePropertyCommands(),
+                              &hostPropertyCommands(), &pointQueries(), &textQueries(), &applicationQueries(),
+                              &worldQueries(), &openThingQueries(), &setQueries(), &hitQueries()})
         for (const HostCommandEntry& entry : *group)
             vm.bindBuiltin(entry.opcode, [this, entry](const ScriptArguments& args, bool wantValue) {
                 return runCommand(entry.opcode, [&] { return entry.command(*this, args, wantValue); });

@@ -21,7 +21,21 @@ WorldHit worldHitAt(const GameFrame& frame, const GameHost& host, std::int32_t x
     return {"flat", host.currentFlat};
 }
 
+void installFrameHits(GameHost& host) {
+    host.setFrameHits([&host](std::int32_t x, std::int32_t y) {
+        const GameFrame frame = composeGameFrame(host, nullptr, RestorationSettings{});
+        std::vector<GameHost::FrameHit> hits;
+        hits.reserve(frame.regions.size());
+        for (const FrameRegion& region : frame.regions)
+            hits.push_back({region.kind, region.name, regionContains(region, x, y)});
+        return hits;
+    });
+}
+
 void installPropCover(GameHost& host) {
+    // Every frame-based test the host needs comes in together, so whoever composes frames
+    // for a host installs them all with this one call.
+    installFrameHits(host);
     host.setPropCover([&host](const std::set<std::string>& props) {
         GameFrame frame = composeGameFrame(host, nullptr, RestorationSettings{});
         std::vector<FrameRegion> covering;

@@ -24,7 +24,12 @@ bool regionContains(const FrameRegion& region, std::int32_t x, std::int32_t y);
 WorldHit worldHitAt(const GameFrame& frame, const GameHost& host, std::int32_t x, std::int32_t y);
 
 // Gives the host its test of whether a point lies in a hit region of some flat props, each
-// call composing the frame of the moment (without restoration). The host must outlive it.
+// call composing the frame of the moment (without restoration), and the frame hits below.
+// The host must outlive it.
 void installPropCover(GameHost& host);
+
+// Gives the host the hit regions of the frame of the moment (without restoration), for its
+// hit-test and distance queries. The host must outlive it.
+void installFrameHits(GameHost& host);
 
 } // namespace vorn

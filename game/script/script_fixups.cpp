@@ -81,6 +81,22 @@ std::vector<ScriptToken> applyScriptFixupRules(const std::vector<ScriptToken>& t
     return corrected;
 }
 
+bool isScriptFixupName(std::string_view text) {
+    // "exitode", "cased" and "is" are rewritten or dropped; "subrack5" and "buydrink" name
+    // the handlers whose closing or exit changes.
+    // Every text of every script passes here, so the lengths sort most of them out at once.
+    const auto is = [text](std::string_view name) {
+        return std::equal(text.begin(), text.end(), name.begin(), [](char a, char b) { return foldByte(a) == b; });
+    };
+    switch (text.size()) {
+    case 2: return is("is");
+    case 5: return is("cased");
+    case 7: return is("exitode");
+    case 8: return is("subrack5") || is("buydrink");
+    default: return false;
+    }
+}
+
 std::vector<ScriptToken> applyScriptFixups(ResourceBytes bytes, std::vector<ScriptToken> tokens) {
     const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(bytes.data, bytes.size));
     if (rules.empty()) return tokens;

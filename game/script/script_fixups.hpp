@@ -10,6 +10,7 @@
 #include "game/script/script_token.hpp"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -29,6 +30,11 @@ std::vector<ScriptFixupRule> scriptFixupRulesFor(std::uint64_t recordHash);
 // handler name tracked from each handler keyword's successor).
 std::vector<ScriptToken> applyScriptFixupRules(const std::vector<ScriptToken>& tokens,
                                                const std::vector<ScriptFixupRule>& rules);
+
+// Whether a text, folded, is one of the names the rules look for (the identifiers they
+// rewrite or drop and the handlers they change). A record with no such text comes out of
+// every rule unchanged, whatever its hash, so its hash need not be taken.
+bool isScriptFixupName(std::string_view text);
 
 // The corrected token list of a record: the rules its hash selects, or the tokens as given.
 std::vector<ScriptToken> applyScriptFixups(ResourceBytes bytes, std::vector<ScriptToken> tokens);

@@ -78,11 +78,10 @@ void measureHeight(Expr& node) {
 
 class HandlerParser {
 public:
-    HandlerParser(const std::vector<ScriptToken>& tokens, std::size_t begin, std::size_t end)
-        : tokens_(tokens), position_(begin), limit_(end) {}
+    HandlerParser(const ScriptTokenList& tokens, std::size_t begin, std::size_t end, ExprArena& nodes)
+        : tokens_(tokens), position_(begin), limit_(end), nodes_(nodes) {}
 
-    CompiledHandler parseHandler() {
-        CompiledHandler handler;
+    void parseHandler(CompiledHandler& handler) {
         expect(token::OpenParen, 2);
         if (!accept(token::CloseParen)) {
             for (;;) {
@@ -94,11 +93,10 @@ public:
         }
         endOfLine();
         handler.body = statementsUntil({token::EndHandler});
-        return handler;
     }
 
 private:
-    std::uint16_t peek() const { return position_ < limit_ ? tokens_[position_].kind : token::End; }
+    std::uint16_t peek() const { return position_ < limit_ ? tokens_.kind(position_) : token::End; }
     bool atLimit() const { return position_ >= limit_; }
 
     void expect(std::uint16_t kind, std::uint16_t code) {
@@ -126,21 +124,28 @@ private:
 
     std::string variableName() {
         if (peek() != token::Identifier) throw ScriptError(14, "variable name expected");
-        return foldName(tokens_[position_++].text);
+        return foldName(tokens_.text(position_++));
     }
 
     std::vector<Statement> statementsUntil(std::initializer_list<std::uint16_t> terminators) {
         const NestingGuard guard(blockNesting_, maxBlockNesting);
-        std::vector<Statement> statements;
+        // Statements wait on a stack shared with the blocks nested in them, so each block
+        // is stored once, at its final size.
+        const std::size_t base = pendingStatements_.size();
         skipLineBreaks();
         while (!atLimit()) {
             const std::uint16_t kind = peek();
             bool terminated = false;
             for (std::uint16_t terminator : terminators) terminated = terminated || kind == terminator;
             if (terminated) break;
-            statements.push_back(statement());
+            Statement made = statement();
+            pendingStatements_.push_back(std::move(made));
             skipLineBreaks();
         }
+        const auto first = pendingStatements_.begin() + static_cast<std::ptrdiff_t>(base);
+        std::vector<Statement> statements(std::make_move_iterator(first),
+                                          std::make_move_iterator(pendingStatements_.end()));
+        pendingStatements_.resize(base);
         return statements;
     }
 
@@ -234,9 +239,9 @@ private:
         default: break;
         }
         if (first == token::Identifier && position_ + 1 < limit_ &&
-            tokens_[position_ + 1].kind == token::Equal) {
+            tokens_.kind(position_ + 1) == token::Equal) {
             made.kind = Statement::Assignment;
-            made.name = HashedName(foldName(tokens_[position_].text));
+            made.name = HashedName(foldName(tokens_.text(position_)));
             position_ += 2;
             made.expression = expression(1);
             endOfLine();
@@ -257,19 +262,18 @@ private:
             const int level = binaryLevel(op);
             if (level == 0 || level < minimumLevel) return left;
             ++position_;
-            auto node = std::make_shared<Expr>();
+            Expr* const operands[2] = {left, expression(level + 1)};
+            Expr* node = nodes_.makeNode();
             node->kind = Expr::Binary;
             node->op = op;
-            node->children.reserve(2);
-            node->children.push_back(std::move(left));
-            node->children.push_back(expression(level + 1));
+            node->children = nodes_.makeChildren(operands, 2);
             measureHeight(*node);
-            left = std::move(node);
+            left = node;
         }
     }
 
-    static ExprPtr literalNode(ScriptValue value) {
-        auto node = std::make_shared<Expr>();
+    ExprPtr literalNode(ScriptValue value) {
+        Expr* node = nodes_.makeNode();
         node->kind = Expr::Literal;
         node->literal = std::move(value);
         return node;
@@ -279,9 +283,9 @@ private:
         const NestingGuard guard(operandNesting_, maxOperandNesting);
         if (atLimit()) throw ScriptError(14, "missing expression");
         const std::size_t index = position_++;
-        const ScriptToken& current = tokens_[index];
+        const ScriptTokenEntry& current = tokens_.entries[index];
         switch (current.kind) {
-        case token::StringLiteral: return literalNode(makeString(current.text));
+        case token::StringLiteral: return literalNode(makeString(tokens_.text(index)));
         case token::IntegerLiteral: return literalNode(makeInteger(current.value));
         case token::OpenParen: {
             ExprPtr inner = expression(1);
@@ -292,21 +296,22 @@ private:
         case token::False: return literalNode(makeBoolean(false));
         case token::Not:
         case token::Minus: {
-            auto node = std::make_shared<Expr>();
+            Expr* const operandNode = operand();
+            Expr* node = nodes_.makeNode();
             node->kind = Expr::Unary;
             node->op = current.kind;
-            node->children.push_back(operand());
+            node->children = nodes_.makeChildren(&operandNode, 1);
             measureHeight(*node);
             return node;
         }
         case token::Me:
         case token::Target: {
-            auto node = std::make_shared<Expr>();
+            Expr* node = nodes_.makeNode();
             node->kind = current.kind == token::Me ? Expr::Me : Expr::Target;
             return node;
         }
         case token::VisualEffectCommand: {
-            auto node = std::make_shared<Expr>();
+            Expr* node = nodes_.makeNode();
             node->kind = Expr::Call;
             node->op = token::VisualEffectCommand;
             expect(token::OpenParen, 2);
@@ -314,26 +319,34 @@ private:
             if (!token::isEffectKeyword(effect))
                 throw ScriptError(14, "visualeffect requires an original effect keyword");
             ++position_;
-            node->children.push_back(literalNode(makeInteger(effect)));
+            Expr* arguments[2] = {literalNode(makeInteger(effect)), nullptr};
             expect(token::Comma, 28);
-            node->children.push_back(expression(1));
+            arguments[1] = expression(1);
             expect(token::CloseParen, 2);
+            node->children = nodes_.makeChildren(arguments, 2);
             measureHeight(*node);
             return node;
         }
         default: break;
         }
         if (current.kind == token::Identifier || token::isCommand(current.kind)) {
-            auto node = std::make_shared<Expr>();
+            Expr* node = nodes_.makeNode();
             const bool command = current.kind != token::Identifier;
-            if (!command) node->name = HashedName(foldName(current.text));
+            if (!command) node->name = HashedName(foldName(tokens_.text(index)));
             node->op = command ? current.kind : 0;
             if (accept(token::OpenParen)) {
                 node->kind = Expr::Call;
                 if (!accept(token::CloseParen)) {
-                    do node->children.push_back(expression(1));
-                    while (accept(token::Comma));
+                    // Arguments wait on a stack shared with the calls nested in them.
+                    const std::size_t base = pendingArguments_.size();
+                    do {
+                        Expr* const argument = expression(1);
+                        pendingArguments_.push_back(argument);
+                    } while (accept(token::Comma));
                     expect(token::CloseParen, 2);
+                    node->children =
+                        nodes_.makeChildren(pendingArguments_.data() + base, pendingArguments_.size() - base);
+                    pendingArguments_.resize(base);
                 }
                 measureHeight(*node);
                 return node;
@@ -346,19 +359,24 @@ private:
                                   " at token " + std::to_string(index));
     }
 
-    const std::vector<ScriptToken>& tokens_;
+    const ScriptTokenList& tokens_;
     std::size_t position_;
     std::size_t limit_;
+    ExprArena& nodes_;
+    std::vector<Expr*> pendingArguments_;
+    std::vector<Statement> pendingStatements_;
     int blockNesting_ = 0;
     int operandNesting_ = 0;
 };
 
 } // namespace
 
-CompiledHandler compileScriptHandler(const std::vector<ScriptToken>& tokens, std::size_t begin,
-                                     std::size_t end) {
-    CompiledHandler handler = HandlerParser(tokens, begin, end).parseHandler();
-    assignLocalSlots(handler);
+std::unique_ptr<CompiledHandler> compileScriptHandler(const ScriptTokenList& tokens, std::size_t begin,
+                                                      std::size_t end) {
+    auto handler = std::make_unique<CompiledHandler>();
+    handler->nodes.expectTokens(end - begin);
+    HandlerParser(tokens, begin, end, handler->nodes).parseHandler(*handler);
+    assignLocalSlots(*handler);
     return handler;
 }
 

@@ -5,14 +5,15 @@
 // "handler NAME: " prefix. Tokens read at or past the end of the range read as kind 0.
 
 #include "game/script/script_syntax.hpp"
-#include "game/script/script_token.hpp"
+#include "game/script/script_token_list.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace vorn {
 
-CompiledHandler compileScriptHandler(const std::vector<ScriptToken>& tokens, std::size_t begin,
-                                     std::size_t end);
+std::unique_ptr<CompiledHandler> compileScriptHandler(const ScriptTokenList& tokens, std::size_t begin,
+                                                      std::size_t end);
 
 } // namespace vorn

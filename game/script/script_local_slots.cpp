@@ -20,9 +20,15 @@ public:
 
 private:
     void addSlot(const std::string& name) {
-        if (handler_.slotOfName.count(name) != 0) return;
-        handler_.slotOfName.emplace(name, static_cast<std::int32_t>(handler_.slotNames.size()));
+        if (handler_.slotFor(name) != noLocalSlot) return;
+        const auto slot = static_cast<std::int32_t>(handler_.slotNames.size());
         handler_.slotNames.push_back(name);
+        if (!handler_.slotOfName.empty()) {
+            handler_.slotOfName.emplace(name, slot);
+        } else if (handler_.slotNames.size() > CompiledHandler::slotsSearchedInOrder) {
+            for (std::size_t i = 0; i < handler_.slotNames.size(); ++i)
+                handler_.slotOfName.emplace(handler_.slotNames[i], static_cast<std::int32_t>(i));
+        }
     }
 
     void collect(const std::vector<Statement>& statements) {
@@ -39,27 +45,39 @@ private:
     // Settles what each node can know before it runs. The left spine of a chain is walked
     // in a loop (see Expr::chain); only the other children are visited by recursion, and
     // their depth is bounded by the compiler.
-    void resolve(const ExprPtr& top) {
+    // The spines being walked share one stack, each above the one it is nested in.
+    void resolve(Expr* top) {
         if (!top) return;
-        std::vector<Expr*> spine{top.get()};
-        while (spine.back()->kind == Expr::Binary && spine.back()->children.size() == 2 &&
-               spine.back()->children[0]->kind == Expr::Binary)
-            spine.push_back(spine.back()->children[0].get());
-        for (auto node = spine.rbegin(); node != spine.rend(); ++node) {
-            Expr& current = **node;
-            const bool onSpine = node != spine.rbegin();
+        if (!continuesChain(*top)) {
+            for (Expr* child : top->children) resolve(child);
+            settle(*top);
+            return;
+        }
+        const std::size_t base = spine_.size();
+        spine_.push_back(top);
+        while (continuesChain(*spine_.back())) spine_.push_back(spine_.back()->children[0]);
+        const std::size_t innermost = spine_.size() - 1;
+        for (std::size_t at = innermost + 1; at-- > base;) {
+            Expr& current = *spine_[at];
+            const bool onSpine = at != innermost;
             for (std::size_t i = 0; i < current.children.size(); ++i)
                 if (!(onSpine && i == 0)) resolve(current.children[i]);
             settle(current);
         }
-        if (spine.size() >= 2) top->chain.assign(spine.rbegin(), spine.rend());
+        if (innermost > base) top->chain.assign(spine_.rbegin(), spine_.rend() - static_cast<std::ptrdiff_t>(base));
+        spine_.resize(base);
+    }
+
+    // A binary node whose first operand is binary too: the two are links of one chain.
+    static bool continuesChain(const Expr& node) {
+        return node.kind == Expr::Binary && node.children.size() == 2 && node.children[0]->kind == Expr::Binary;
     }
 
     void settle(Expr& node) {
         if (node.kind == Expr::Variable) node.localSlot = handler_.slotFor(node.name.text);
         node.simple = node.kind == Expr::Literal || node.kind == Expr::Variable;
-        node.firstChild = node.children.size() > 0 ? node.children[0].get() : nullptr;
-        node.secondChild = node.children.size() > 1 ? node.children[1].get() : nullptr;
+        node.firstChild = node.children.size() > 0 ? node.children[0] : nullptr;
+        node.secondChild = node.children.size() > 1 ? node.children[1] : nullptr;
         node.pure = isPure(node);
     }
 
@@ -78,6 +96,7 @@ private:
     void resolve(std::vector<Statement>& statements) {
         for (Statement& statement : statements) {
             statement.localSlot = handler_.slotFor(statement.name.text);
+            statement.slots.reserve(statement.names.size());
             for (const HashedName& name : statement.names)
                 statement.slots.push_back(handler_.slotFor(name.text));
             resolve(statement.expression);
@@ -95,6 +114,7 @@ private:
     }
 
     CompiledHandler& handler_;
+    std::vector<Expr*> spine_;
 };
 
 } // namespace

@@ -1,38 +1,101 @@
 #include "game/script/script_program.hpp"
 
+#include "game/formats/fnv1a.hpp"
 #include "game/script/script_error.hpp"
 #include "game/script/script_fixups.hpp"
 #include "game/script/script_handler_compiler.hpp"
-#include "game/script/script_token_decoder.hpp"
+#include "game/script/script_token_list.hpp"
 
-#include <unordered_map>
+#include <algorithm>
+#include <optional>
 
 namespace vorn {
 
-struct ScriptProgram::Impl {
-    std::vector<ScriptToken> tokens;
-    std::unordered_map<std::string, HandlerRange, NameHash, NameEqual> handlers;
-    // Node-based, so handlers handed out stay put while others are added.
-    mutable std::unordered_map<std::string, CompiledHandler, NameHash, NameEqual> compiled;
+namespace {
 
-    // The folded name and the compiled handler, or nullptr.
-    template <typename Name>
-    const std::pair<const std::string, CompiledHandler>* compiledEntry(const Name& name) const {
-        const auto cached = compiled.find(name);
-        if (cached != compiled.end()) return &*cached;
-        const auto range = handlers.find(name);
-        if (range == handlers.end()) return nullptr;
+struct IndexedHandler {
+    std::size_t hash = 0; // hashName of the folded name
+    std::string name;     // folded
+    HandlerRange range;
+    // Compiled on first use; stays put once made.
+    mutable std::unique_ptr<CompiledHandler> compiled;
+};
+
+bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.name == folded; }
+bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.name == folded.text; }
+bool sameName(const IndexedHandler& entry, const UnfoldedName& name) { return sameFoldedName(name.written, entry.name); }
+
+std::size_t hashOf(std::string_view folded) { return hashName(folded); }
+std::size_t hashOf(const HashedName& folded) { return folded.hash; }
+std::size_t hashOf(const UnfoldedName& name) { return name.hash; }
+
+} // namespace
+
+struct ScriptProgram::Impl {
+    ScriptTokenList tokens;
+    // Sorted by hash, one entry per name: a program has a handful of handlers to dozens,
+    // for which a sorted run searched by halves beats a hash table on building and on
+    // finding alike.
+    std::vector<IndexedHandler> handlers;
+    mutable std::optional<std::vector<ScriptToken>> tokenCopy; // made for tokens() only
+
+    template <typename Name> const IndexedHandler* find(const Name& name) const {
+        const std::size_t hash = hashOf(name);
+        auto at = std::lower_bound(handlers.begin(), handlers.end(), hash,
+                                   [](const IndexedHandler& entry, std::size_t wanted) { return entry.hash < wanted; });
+        for (; at != handlers.end() && at->hash == hash; ++at)
+            if (sameName(*at, name)) return &*at;
+        return nullptr;
+    }
+
+    // The handler's entry with its compiled form, or nullptr when there is no such handler.
+    template <typename Name> const IndexedHandler* compiledEntry(const Name& name) const {
+        const IndexedHandler* entry = find(name);
+        if (entry == nullptr || entry->compiled) return entry;
         try {
-            CompiledHandler handler = compileScriptHandler(tokens, range->second.begin, range->second.end);
-            return &*compiled.emplace(range->first, std::move(handler)).first;
+            entry->compiled = compileScriptHandler(tokens, entry->range.begin, entry->range.end);
         } catch (const ScriptError& error) {
-            rethrowWithPrefix(error, "handler " + range->first + ": ");
+            rethrowWithPrefix(error, "handler " + entry->name + ": ");
         }
+        return entry;
     }
 
     template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
-        const auto* entry = compiledEntry(name);
-        return entry != nullptr ? &entry->second : nullptr;
+        const IndexedHandler* entry = compiledEntry(name);
+        return entry != nullptr ? entry->compiled.get() : nullptr;
+    }
+
+    void index() {
+        const std::vector<ScriptTokenEntry>& kept = tokens.entries;
+        std::size_t headers = 0;
+        for (const ScriptTokenEntry& entry : kept) headers += entry.kind == token::Handler ? 1 : 0;
+        handlers.reserve(headers);
+        for (std::size_t j = 0; j + 1 < kept.size(); ++j) {
+            if (kept[j].kind != token::Handler) continue;
+            if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
+            HandlerRange range{j + 2, j + 2};
+            while (range.end < kept.size() && kept[range.end].kind != token::Handler &&
+                   kept[range.end].kind != token::EndHandler)
+                ++range.end;
+            IndexedHandler entry;
+            entry.name = foldName(tokens.text(j + 1));
+            entry.hash = hashName(entry.name);
+            entry.range = range;
+            handlers.push_back(std::move(entry));
+        }
+        // Equal names end up in source order, and the later handler of a name is the one kept.
+        std::sort(handlers.begin(), handlers.end(), [](const IndexedHandler& a, const IndexedHandler& b) {
+            if (a.hash != b.hash) return a.hash < b.hash;
+            if (a.name != b.name) return a.name < b.name;
+            return a.range.begin < b.range.begin;
+        });
+        std::size_t survivors = 0;
+        for (std::size_t i = 0; i < handlers.size(); ++i) {
+            if (i + 1 < handlers.size() && handlers[i + 1].name == handlers[i].name) continue;
+            if (survivors != i) handlers[survivors] = std::move(handlers[i]);
+            ++survivors;
+        }
+        handlers.resize(survivors);
     }
 };
 
@@ -52,30 +115,35 @@ std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
     return tokens;
 }
 
-ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
+ScriptProgram ScriptProgram::fromTokenList(ScriptTokenList tokens) {
     auto impl = std::make_shared<Impl>();
-    impl->tokens = filterScriptTokens(std::move(tokens));
-    const std::vector<ScriptToken>& kept = impl->tokens;
-    for (std::size_t j = 0; j + 1 < kept.size(); ++j) {
-        if (kept[j].kind != token::Handler) continue;
-        if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
-        HandlerRange range{j + 2, j + 2};
-        while (range.end < kept.size() && kept[range.end].kind != token::Handler &&
-               kept[range.end].kind != token::EndHandler)
-            ++range.end;
-        impl->handlers.insert_or_assign(foldName(kept[j + 1].text), range);
-    }
+    impl->tokens = std::move(tokens);
+    filterScriptTokenList(impl->tokens);
+    impl->index();
     ScriptProgram program;
     program.impl_ = std::move(impl);
     return program;
 }
 
-ScriptProgram::ScriptProgram(ResourceBytes record)
-    : ScriptProgram(fromTokens(applyScriptFixups(record, decodeScriptTokens(record)))) {}
-
-bool ScriptProgram::hasHandler(std::string_view foldedName) const {
-    return impl_->handlers.find(foldedName) != impl_->handlers.end();
+ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
+    return fromTokenList(ScriptTokenList::fromTokens(tokens));
 }
+
+namespace {
+
+ScriptTokenList correctedTokens(ResourceBytes record) {
+    DecodedScriptTokens decoded = decodeScriptTokenList(record);
+    if (!decoded.mayNeedFixups) return std::move(decoded.tokens);
+    const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(record.data, record.size));
+    if (rules.empty()) return std::move(decoded.tokens);
+    return ScriptTokenList::fromTokens(applyScriptFixupRules(decoded.tokens.toTokens(), rules));
+}
+
+} // namespace
+
+ScriptProgram::ScriptProgram(ResourceBytes record) : ScriptProgram(fromTokenList(correctedTokens(record))) {}
+
+bool ScriptProgram::hasHandler(std::string_view foldedName) const { return impl_->find(foldedName) != nullptr; }
 
 const CompiledHandler* ScriptProgram::compiledHandler(std::string_view foldedName) const {
     return impl_->compiledHandler(foldedName);
@@ -86,12 +154,15 @@ const CompiledHandler* ScriptProgram::compiledHandler(const HashedName& foldedNa
 }
 
 const CompiledHandler* ScriptProgram::compiledHandler(const UnfoldedName& name, std::string_view& foldedName) const {
-    const auto* entry = impl_->compiledEntry(name);
+    const IndexedHandler* entry = impl_->compiledEntry(name);
     if (entry == nullptr) return nullptr;
-    foldedName = entry->first;
-    return &entry->second;
+    foldedName = entry->name;
+    return entry->compiled.get();
 }
 
-const std::vector<ScriptToken>& ScriptProgram::tokens() const { return impl_->tokens; }
+const std::vector<ScriptToken>& ScriptProgram::tokens() const {
+    if (!impl_->tokenCopy) impl_->tokenCopy = impl_->tokens.toTokens();
+    return *impl_->tokenCopy;
+}
 
 } // namespace vorn

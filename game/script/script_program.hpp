@@ -16,6 +16,8 @@
 
 namespace vorn {
 
+class ScriptTokenList;
+
 struct HandlerRange {
     std::size_t begin = 0; // first token after the handler's name
     std::size_t end = 0;   // the closing token (outside the range) or the list's end
@@ -40,13 +42,15 @@ public:
     // which lives as long as the program.
     const CompiledHandler* compiledHandler(const UnfoldedName& name, std::string_view& foldedName) const;
 
-    // The program's token list after filtering.
+    // The program's token list after filtering, as a list of tokens (made on first request,
+    // for tools; the program itself runs from its compact list).
     const std::vector<ScriptToken>& tokens() const;
 
     struct Impl;
 
 private:
     ScriptProgram() = default;
+    static ScriptProgram fromTokenList(ScriptTokenList tokens);
     std::shared_ptr<Impl> impl_;
 };
 

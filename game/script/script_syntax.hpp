@@ -10,6 +10,7 @@
 #include "game/script/script_names.hpp"
 #include "game/script/script_value.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,13 +32,30 @@ struct GlobalCache {
 // Frame slot of a name that never becomes a local in its handler.
 inline constexpr std::int32_t noLocalSlot = -1;
 
+struct Expr;
+
+// The children of a node: a fixed run of node pointers kept by the handler's ExprArena.
+class ExprChildren {
+public:
+    ExprChildren() = default;
+    ExprChildren(Expr* const* items, std::size_t count) : items_(items), count_(count) {}
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Expr* operator[](std::size_t i) const { return items_[i]; }
+    Expr* const* begin() const { return items_; }
+    Expr* const* end() const { return items_ + count_; }
+    Expr* back() const { return items_[count_ - 1]; }
+
+private:
+    Expr* const* items_ = nullptr;
+    std::size_t count_ = 0;
+};
+
 struct Expr {
     enum Kind : std::int32_t { Literal = 0, Variable = 1, Me = 2, Target = 3, Unary = 4, Binary = 5, Call = 6 };
 
     Expr() = default;
-    // Frees the subtree without one nested call per level: a left chain of operators may
-    // be thousands of nodes deep.
-    ~Expr();
     Expr(const Expr&) = delete;
     Expr& operator=(const Expr&) = delete;
 
@@ -45,7 +63,7 @@ struct Expr {
     ScriptValue literal;
     HashedName name;            // folded variable or handler name; empty for command calls
     std::uint16_t op = 0;       // operator token; for calls the command opcode or 0
-    std::vector<std::shared_ptr<Expr>> children;
+    ExprChildren children;
 
     std::int32_t localSlot = noLocalSlot; // variable reads
     GlobalCache global;                   // variable reads
@@ -71,7 +89,41 @@ struct Expr {
     mutable const CompiledHandler* callee = nullptr;
 };
 
-using ExprPtr = std::shared_ptr<Expr>;
+// Nodes are owned by the ExprArena of their handler and live as long as it.
+using ExprPtr = Expr*;
+
+// Where a handler's expression nodes and child lists live: a few blocks that are filled in
+// order and freed together, so compiling a handler makes no allocation per node and freeing
+// it walks no tree (a left chain of operators may be thousands of nodes deep).
+class ExprArena {
+public:
+    ExprArena() = default;
+    ExprArena(ExprArena&& other) noexcept;
+    ExprArena& operator=(ExprArena&&) = delete;
+    ExprArena(const ExprArena&) = delete;
+    ExprArena& operator=(const ExprArena&) = delete;
+    ~ExprArena();
+
+    // Sizes the first block for a handler of `tokenCount` tokens.
+    void expectTokens(std::size_t tokenCount);
+    Expr* makeNode();
+    // A child list holding `items`, copied.
+    ExprChildren makeChildren(Expr* const* items, std::size_t count);
+
+private:
+    // Heads each block. Nodes fill the block from after the head, child lists from its end.
+    struct Block {
+        Block* previous;
+        std::size_t capacity; // bytes after the head
+        std::size_t nodes;    // count
+        std::size_t listBytes;
+        std::byte* bytes() { return reinterpret_cast<std::byte*>(this + 1); }
+        std::size_t freeBytes() const;
+    };
+    Block& blockWithRoom(std::size_t bytes);
+    Block* last_ = nullptr;
+    std::size_t firstBlockBytes_ = 0;
+};
 
 struct SwitchCase;
 
@@ -85,9 +137,9 @@ struct Statement {
     std::uint16_t keyword = 0;       // declaring token, or the if-closing token of kind 10
     HashedName name;                 // assignment or loop variable
     std::vector<HashedName> names;   // declared names
-    ExprPtr expression;              // value, call, condition, selector, start, returned value
-    ExprPtr endValue;                // for end
-    ExprPtr stepValue;               // for step (absent when not given)
+    ExprPtr expression = nullptr;            // value, call, condition, selector, start, returned value
+    ExprPtr endValue = nullptr;              // for end
+    ExprPtr stepValue = nullptr;             // for step (absent when not given)
     std::vector<Statement> block;    // then block, loop body
     std::vector<Statement> elseBlock;
     std::vector<SwitchCase> cases;
@@ -98,7 +150,7 @@ struct Statement {
 };
 
 struct SwitchCase {
-    ExprPtr value;
+    ExprPtr value = nullptr;
     std::vector<Statement> body;
     // For a String literal label, its text folded: a String selector is folded once per
     // switch and meets each label with a plain byte comparison.
@@ -114,12 +166,21 @@ struct CompiledHandler {
     // command finds slots by name at run time.
     std::vector<std::int32_t> parameterSlots;
     std::vector<std::string> slotNames;
+    // Filled only once a handler has more slots than a short search suits.
     std::unordered_map<std::string, std::int32_t, NameHash, NameEqual> slotOfName;
+    static constexpr std::size_t slotsSearchedInOrder = 16;
 
     std::int32_t slotFor(std::string_view folded) const {
+        if (slotOfName.empty()) {
+            for (std::size_t i = 0; i < slotNames.size(); ++i)
+                if (slotNames[i] == folded) return static_cast<std::int32_t>(i);
+            return noLocalSlot;
+        }
         const auto found = slotOfName.find(folded);
         return found == slotOfName.end() ? noLocalSlot : found->second;
     }
+
+    ExprArena nodes; // every expression node of the body
 };
 
 } // namespace vorn

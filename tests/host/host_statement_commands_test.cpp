@@ -35,7 +35,9 @@ TEST(HostCommands, MessagesTimingAndTheApplication) {
               "@playmovie(\"Intro.MOV\")\n@noop(1, \"x\")\nendhandler\n"
               "handler quitwith()\n@quit(1)\nendhandler\n"
               "handler fail()\n@error()\nendhandler\n"
-              "handler nomessage()\n@message(3)\nendhandler\n")
+              "handler nomessage()\n@message(3)\nendhandler\n"
+              "handler plugin()\n@12027(\"checkmove\", \"\", 1, 0)\nendhandler\n"
+              "handler otherplugin()\n@12027(\"othermove\", \"\", 1, 0)\nendhandler\n")
         .file("MOVIES/INTRO.MOV", {1});
     RecordedHost host(game);
     host->boot();
@@ -55,6 +57,9 @@ TEST(HostCommands, MessagesTimingAndTheApplication) {
     EXPECT_EQ(run(host, "quitwith"), "14 host opcode 12071: quit takes no arguments");
     EXPECT_EQ(run(host, "fail"), "47 host opcode 12053: original script error() \xe2\x80\x94 runtime user error");
     EXPECT_EQ(run(host, "nomessage"), "14 host opcode 12001: message requires text");
+    // The statement form of the checkers plug-in shares the query's checks and drops the move.
+    EXPECT_EQ(run(host, "plugin"), "no failure");
+    EXPECT_EQ(run(host, "otherplugin"), "14 host opcode 12027: unsupported native plugin or invalid checkmove arguments");
     EXPECT_EQ(host.media.size(), 3u);
 }
 

@@ -2,6 +2,7 @@
 // A host on a fixture game with a consumer that records every media request.
 
 #include "game/host/game_host.hpp"
+#include "game/host/host_commands.hpp"
 #include "game/script/script_error.hpp"
 #include "tests/support/fixture_game.hpp"
 
@@ -67,6 +68,27 @@ inline std::string answerOf(RecordedHost& host, const std::string& handler, std:
     std::string answer;
     const std::string failure = codedFailureOf([&] { answer = host.callBoot(handler, std::move(args)).value.text; });
     return failure == "no failure" ? answer : failure;
+}
+
+// A value as one comparable text: "i:N", "s:TEXT" or "b:N".
+inline std::string shown(const ScriptValue& value) {
+    if (value.isString()) return "s:" + value.text;
+    return (value.kind == ScriptValue::Boolean ? "b:" : "i:") + decimalText(value.number);
+}
+
+// Runs a property command or value query straight from its group, without a script around
+// it (so without the "host opcode" prefix): its value as `shown` gives it, or its failure
+// as codedFailureOf gives it.
+inline std::string runCommand(GameHost& host, std::uint16_t opcode, const ScriptArguments& args) {
+    for (const auto* group : {&pointQueries(), &textQueries(), &applicationQueries(), &worldQueries(), &openThingQueries(),
+                              &setQueries(), &hitQueries(), &figurePropertyCommands(), &hostPropertyCommands()})
+        for (const HostCommandEntry& entry : *group)
+            if (entry.opcode == opcode) {
+                std::string answer;
+                const std::string failure = codedFailureOf([&] { answer = shown(entry.command(host, args, true)); });
+                return failure == "no failure" ? answer : failure;
+            }
+    return "unbound " + decimalText(opcode);
 }
 
 } // namespace vorn::testing

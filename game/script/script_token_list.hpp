@@ -1,0 +1,61 @@
+#pragma once
+// The token list a program runs from: kinds and values side by side with the text of
+// string literals and identifiers left in one copy of the record, so building a program
+// makes no string per token.
+//
+// `decodeScriptTokenList` checks the record exactly as `decodeScriptTokens` does and fails
+// with the same messages; it also notes whether a text could be one that the corrections
+// of faulty original scripts look for, so clean records need not be hashed.
+
+#include "game/formats/resource_bytes.hpp"
+#include "game/script/script_token.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+struct ScriptTokenEntry {
+    std::uint16_t kind = 0;
+    std::uint8_t textSize = 0;  // at most 255, the capacity of a text
+    std::int32_t value = 0;
+    std::uint32_t textBegin = 0; // into ScriptTokenList::text; unused when textSize is 0
+};
+
+class ScriptTokenList {
+public:
+    std::vector<ScriptTokenEntry> entries;
+
+    std::size_t size() const { return entries.size(); }
+    std::uint16_t kind(std::size_t i) const { return entries[i].kind; }
+    std::string_view text(std::size_t i) const {
+        const ScriptTokenEntry& entry = entries[i];
+        return {bytes_.get() + entry.textBegin, entry.textSize};
+    }
+
+    // Copies the record so the texts outlive the container it came from.
+    void keepBytes(ResourceBytes record);
+    // For tokens given as a list (texts appended one after the other).
+    static ScriptTokenList fromTokens(const std::vector<ScriptToken>& tokens);
+    std::vector<ScriptToken> toTokens() const;
+
+private:
+    std::unique_ptr<char[]> bytes_;
+};
+
+struct DecodedScriptTokens {
+    ScriptTokenList tokens;
+    // Some text reads, folded, as one of the names the corrections of faulty original
+    // scripts look at; without one, no correction can change the list.
+    bool mayNeedFixups = false;
+};
+
+DecodedScriptTokens decodeScriptTokenList(ResourceBytes record);
+
+// Drops comments ("/" "/" up to the line break, which is kept, or to the end) and ignored
+// tokens, in place.
+void filterScriptTokenList(ScriptTokenList& tokens);
+
+} // namespace vorn
