@@ -30,7 +30,7 @@ ExprArena::~ExprArena() {
         last_ = block->previous;
         Expr* nodes = reinterpret_cast<Expr*>(block->bytes());
         for (std::size_t i = 0; i < block->nodes; ++i) nodes[i].~Expr();
-        ::operator delete(static_cast<void*>(block), sizeof(Block) + block->capacity);
+        ::operator delete(static_cast<void*>(block));
     }
 }
 
