@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: set up the machine, build both platforms, build the bundled sample game
-# "The Tidewater Clock" and play it through the headless runner (no window yet), printing
-# the trace of everything the game asks of the application; then start vorn_game.exe under
-# Wine on the same folder.
+# "The Tidewater Clock" and play it through the headless runner, printing the trace of
+# everything the game asks of the application; then play it in its game window,
+# vorn_game.exe under Wine, in the smoke run that plays on its own and captures the window.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -32,7 +32,10 @@ echo "=== Pictures of the sample game, composed as the game window shows them:"
 (cd "$pictures" && ls *.png | sed "s|^|  $pictures/|")
 
 echo
-echo "=== vorn_game.exe under Wine on the sample game (start-up up to the game window)"
+echo "=== vorn_game.exe under Wine: the sample game in its window, playing on its own (--smoke)"
 bash tests/e2e/wine_run.sh build/windows wine build/windows/tests/e2e/dialog_driver.exe \
-  build/windows/vorn_game.exe "Z:${root//\//\\}\\${game//\//\\}" "Z:${work//\//\\}\\logs\\game-window.log"
-echo "log: $(cat "$work/logs/game-window.log")"
+  build/windows/vorn_game.exe "Z:${root//\//\\}\\${game//\//\\}" "Z:${work//\//\\}\\logs\\game-window.log" --smoke
+echo "log:"
+sed 's/^/  /' "$work/logs/game-window.log"
+cp "$work/logs/game-window.png" "$pictures/game-window.png"
+echo "the game window's picture: $pictures/game-window.png"

@@ -1,9 +1,20 @@
-// vorn_game: the game program's entry point.
+// vorn_game: the game program's entry point: start-up, the game window, the message loop and
+// the closing statistics.
 
+#include "game/app/game_window_win32.hpp"
+#include "game/app/original_cursor_names.hpp"
+#include "game/app/verification_run.hpp"
 #include "game/app/startup.hpp"
+#include "game/audio/wave_out_win32.hpp"
 #include "shared/code_page_1252.hpp"
+#include "shared/environment.hpp"
 
 #include <windows.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -12,10 +23,46 @@ class MessageBoxStartupUi final : public vorn::StartupUi {
 public:
     void showStartupError(const std::string& message) override {
         const std::u16string text = vorn::widen1252(message);
-        MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()), L"Vorn",
-                    MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()), L"Vorn", MB_OK | MB_ICONERROR);
     }
 };
+
+std::string rectText(const RECT& rect) {
+    return std::to_string(rect.left) + "," + std::to_string(rect.top) + ".." + std::to_string(rect.right) + "," +
+           std::to_string(rect.bottom);
+}
+
+// The "saves" folder beside the settings file the game was started with (or the default one).
+std::filesystem::path savesFolder(const vorn::CommandLine& commandLine) {
+    if (!commandLine.settingsFiles.empty()) return commandLine.settingsFiles.back().parent_path() / "saves";
+    try {
+        return vorn::defaultSettingsPath().parent_path() / "saves";
+    } catch (const std::exception&) {
+        return commandLine.logPath.parent_path() / "saves";
+    }
+}
+
+// The mode's name for its pass line: the switch without its dashes.
+std::string modeName(const std::u16string& modeSwitch) {
+    std::string name;
+    for (const char16_t unit : modeSwitch.substr(modeSwitch.rfind(u"--", 0) == 0 ? 2 : 0))
+        name.push_back(static_cast<char>(unit));
+    return name;
+}
+
+// The replay and full start-up runs take a step file at index 4; the others replay nothing.
+std::vector<vorn::ReplayStep> verificationSteps(const vorn::CommandLine& commandLine) {
+    if (!(commandLine.replaySmoke || commandLine.fullStartupSmoke) || commandLine.modeArguments.empty()) return {};
+    std::ifstream file(vorn::pathFromNative(commandLine.modeArguments[0]), std::ios::binary);
+    std::ostringstream text;
+    if (!file || !(text << file.rdbuf())) throw std::runtime_error("cannot read replay steps");
+    return vorn::parseReplaySteps(text.str());
+}
+
+void logLine(vorn::Application& app, const std::string& line) {
+    app.log().write(line + "\n");
+    app.log().flush();
+}
 
 } // namespace
 
@@ -27,5 +74,71 @@ int wmain(int argc, wchar_t** argv) {
     }
     MessageBoxStartupUi ui;
     vorn::StartedGame started;
-    return vorn::startGame(arguments, ui, started);
+    int code = vorn::startGame(arguments, ui, started, [] { return vorn::openWaveOutDevice(); });
+    if (code != 0) return code;
+
+    vorn::Application& app = *started.app;
+    const vorn::CommandLine& commandLine = started.commandLine;
+    std::unique_ptr<vorn::OriginalCursorSet> cursors;
+    std::unique_ptr<vorn::GameWindow> window;
+    std::unique_ptr<vorn::VerificationRun> verification;
+    code = vorn::reportStartupFailure(ui, [&] {
+        cursors = vorn::openOriginalCursors(app.host().findResource("mb.exe"));
+        if (commandLine.verification) {
+            for (const std::string_view name : vorn::originalCursorNames) {
+                const vorn::CursorHotspot hotspot = cursors->inspect(std::string(name));
+                logLine(app, "cursor resource " + std::string(name) + " hotspot=" + std::to_string(hotspot.x) + "," +
+                                 std::to_string(hotspot.y));
+            }
+        }
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+        window = std::make_unique<vorn::GameWindow>(app, *cursors, savesFolder(commandLine), started.settings.width,
+                                                    started.settings.height, commandLine.verification);
+        app.attachWindow(*window);
+        if (started.settings.fullscreen) window->toggleFullscreen();
+        if (commandLine.verification && !commandLine.settingsFiles.empty()) {
+            // The same path Alt+Enter takes, twice: the window must come back exactly.
+            const RECT before = window->windowRect();
+            SendMessageW(window->handle(), WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+            SendMessageW(window->handle(), WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+            const RECT after = window->windowRect();
+            if (!EqualRect(&before, &after)) throw std::runtime_error("fullscreen toggle changed restored bounds");
+            logLine(app, "PASS fullscreen/windowed/restore toggle");
+        }
+        const vorn::PresentRect viewport = app.viewport();
+        logLine(app, "game viewport=" + rectText({viewport.left, viewport.top, viewport.right, viewport.bottom}));
+        if (SetTimer(window->handle(), vorn::GameWindow::updateTimer, 16, nullptr) == 0)
+            throw std::runtime_error("cannot start game timer");
+        if (commandLine.verification) {
+            vorn::GameWindow* shown = window.get();
+            verification = std::make_unique<vorn::VerificationRun>(
+                app, modeName(commandLine.modeSwitch), verificationSteps(commandLine), commandLine.logPath,
+                vorn::VerificationHooks{[shown] { return shown->captureSurface(); }, [shown] { return shown->paints(); },
+                                        [shown] { shown->postClose(); }});
+            window->setTickObserver([&verification] { verification->tick(); });
+        }
+        app.boot();
+    });
+    if (code != 0) return code;
+
+    MSG message;
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+
+    app.log().write(vorn::restorationStatisticsLine(app.restorationCache().snapshot()) + "\n");
+    app.log().write("GPU restored artwork paints=" + std::to_string(window->gpuPaints()) + "\n");
+    const vorn::ApplicationCounters& counters = app.counters();
+    app.log().write("mouse input presses=" + std::to_string(counters.presses) +
+                    " buffered=" + std::to_string(counters.clicksBuffered) +
+                    " dispatched=" + std::to_string(counters.bufferedDispatched) + "\n");
+    app.log().flush();
+    const bool verificationFailed = verification && !verification->passed();
+    const int exitCode = app.failed() || verificationFailed ? 1 : 0;
+    window.reset();
+    started.app.reset();
+    return exitCode;
 }

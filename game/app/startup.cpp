@@ -1,7 +1,6 @@
 #include "game/app/startup.hpp"
 
 #include <exception>
-#include <stdexcept>
 
 namespace vorn {
 
@@ -10,10 +9,6 @@ bool integerScaling = false;
 namespace {
 
 const char* flag(bool value) { return value ? "1" : "0"; }
-
-// Until the game window exists nothing can be shown or played: the host asks for nothing
-// while it is built, and the boot that does comes after the window.
-void noWindowYet(const GameHost::Media&) { throw std::runtime_error("game window closed"); }
 
 } // namespace
 
@@ -28,19 +23,28 @@ std::string settingsLogLine(const LauncherSettings& s) {
            " skipIntro=" + flag(s.skipIntro);
 }
 
-int startGame(const CommandArguments& arguments, StartupUi& ui, StartedGame& started) {
-    try {
+int startGame(const CommandArguments& arguments, StartupUi& ui, StartedGame& started,
+              const MixerDeviceFactory& mixerDevice) {
+    if (arguments.size() < 2) return 2;
+    return reportStartupFailure(ui, [&] {
         std::optional<CommandLine> commandLine = parseCommandLine(arguments);
-        if (!commandLine) return 2;
         started.commandLine = std::move(*commandLine);
         started.settings = settingsFor(started.commandLine);
         integerScaling = started.settings.integerScaling;
 
-        started.log = std::make_unique<GameLog>(started.commandLine.logPath);
-        started.host = std::make_unique<GameHost>(started.commandLine.gameFolder, noWindowYet);
+        const CommandLine& line = started.commandLine;
+        ApplicationConfig config{line.gameFolder,     line.logPath,     line.verification, line.fullStartupSmoke,
+                                 line.mouseChoiceSmoke, line.replaySmoke, line.mapSmoke,     line.helpSmoke};
+        started.app = std::make_unique<Application>(config, mixerDevice());
+        started.app->applySettings(started.settings);
+        started.app->log().write(settingsLogLine(started.settings) + "\n");
+        started.app->log().flush();
+    });
+}
 
-        started.log->write(settingsLogLine(started.settings) + "\n");
-        started.log->flush();
+int reportStartupFailure(StartupUi& ui, const std::function<void()>& step) {
+    try {
+        step();
         return 0;
     } catch (const std::exception& error) {
         ui.showStartupError(error.what());

@@ -11,14 +11,21 @@ bool regionContains(const FrameRegion& region, std::int32_t x, std::int32_t y) {
     return at < region.mask.size() && region.mask[at] != 0;
 }
 
-WorldHit worldHitAt(const GameFrame& frame, const GameHost& host, std::int32_t x, std::int32_t y) {
+WorldHit worldHitAt(const GameFrame& frame, const std::string& sceneName, const std::string& flatName, std::int32_t x,
+                    std::int32_t y) {
     if (x >= frame.width || y >= frame.height) return {"none", "none"};
     if (const FrameRegion* region = regionAt(frame, x, y)) return {region->kind, region->name};
-    if (y < setViewportHeight) {
-        const SetScene* scene = host.sceneAtStandpoint();
-        return {"scene", scene != nullptr ? foldName(scene->name) : "none"};
-    }
-    return {"flat", host.currentFlat};
+    if (y < setViewportHeight) return {"scene", sceneName};
+    return {"flat", flatName};
+}
+
+WorldHit worldHitAt(const GameFrame& frame, const GameHost& host, std::int32_t x, std::int32_t y) {
+    return worldHitAt(frame, sceneHitName(host), host.currentFlat, x, y);
+}
+
+std::string sceneHitName(const GameHost& host) {
+    const SetScene* scene = host.sceneAtStandpoint();
+    return scene != nullptr ? foldName(scene->name) : "none";
 }
 
 void installFrameHits(GameHost& host) {

@@ -22,6 +22,13 @@ bool regionContains(const FrameRegion& region, std::int32_t x, std::int32_t y);
 // else the topmost hit region there; else in the upper 264 rows the scene of the open set at
 // the player's cell (("scene", "none") without one); else the current flat.
 WorldHit worldHitAt(const GameFrame& frame, const GameHost& host, std::int32_t x, std::int32_t y);
+// The same with the scene and flat names taken when the frame was composed, for callers that
+// may not read the host at the moment of the hit.
+WorldHit worldHitAt(const GameFrame& frame, const std::string& sceneName, const std::string& flatName, std::int32_t x,
+                    std::int32_t y);
+// What a hit in the world view names without a region there: the open set's scene at the
+// player's cell, or "none".
+std::string sceneHitName(const GameHost& host);
 
 // Gives the host its test of whether a point lies in a hit region of some flat props, each
 // call composing the frame of the moment (without restoration), and the frame hits below.

@@ -1,5 +1,6 @@
 #include "game/app/startup.hpp"
 #include "shared/path_text.hpp"
+#include "tests/support/fake_wave_out.hpp"
 #include "tests/support/temp_folder.hpp"
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/script_assembler.hpp"
@@ -35,7 +36,9 @@ struct StartupRun {
 StartupRun start(const CommandArguments& arguments) {
     RecordingUi ui;
     StartedGame started;
-    const int code = startGame(arguments, ui, started);
+    const int code = startGame(arguments, ui, started, [] {
+        return std::make_unique<testing::FakeWaveOut>(std::make_shared<testing::FakeWaveOutControl>());
+    });
     return {code, ui.messages};
 }
 

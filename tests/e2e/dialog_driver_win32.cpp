@@ -10,7 +10,8 @@
 // --send drives the child's main window (its visible top-level window that is no message
 // box), one step at a time once it is shown: a number is sent as a WM_COMMAND with that id,
 // "text:ID=TEXT" sets the text of the control with that id. A step still being handled after
-// two seconds (it opened a box) lets the next one wait until a box has been answered.
+// two seconds (it opened a box) lets the next one wait until a box has been answered; "close"
+// asks the window to close as its close box would.
 
 #include <windows.h>
 
@@ -97,6 +98,7 @@ std::vector<std::wstring> splitSteps(const std::wstring& list) {
 // True when the step was handled at once; false when it is still running (a box is open).
 bool sendStep(HWND window, const std::wstring& step) {
     DWORD_PTR result = 0;
+    if (step == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) != 0;
     if (step.rfind(L"text:", 0) == 0) {
         const std::size_t equals = step.find(L'=');
         const int id = std::stoi(step.substr(5, equals - 5));

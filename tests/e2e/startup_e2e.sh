@@ -14,12 +14,14 @@ failures=0
 
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
-# expect NAME EXPECTED_OUTPUT ARGS...: runs vorn_game through the dialog driver.
+# expect NAME EXPECTED_OUTPUT ARGS...: runs vorn_game through the dialog driver; with
+# send=STEPS set, the driver sends those steps to the game window once it shows.
+send=
 expect() {
   local name=$1 expected=$2
   shift 2
   local actual
-  actual=$(wine "$driver" "$game_exe" "$@" 2>/dev/null | tr -d '\r')
+  actual=$(wine "$driver" ${send:+--send "$send"} "$game_exe" "$@" 2>/dev/null | tr -d '\r')
   if [[ "$actual" == "$expected" ]]; then
     echo "ok   $name"
   else
@@ -46,9 +48,10 @@ expect_box() {
   fi
 }
 
+# expect_file NAME FILE FIRST_LINE: the log starts with that line.
 expect_file() {
   local name=$1 file=$2 expected=$3
-  if [[ -f "$file" && "$(cat "$file")" == "$expected" ]]; then
+  if [[ -f "$file" && "$(head -n 1 "$file")" == "$expected" ]]; then
     echo "ok   $name"
   else
     echo "FAIL $name: $file holds '$(cat "$file" 2>/dev/null)'"
@@ -60,6 +63,8 @@ expect_file() {
 # needs wide paths.
 game="$work/Spiel é ü 日本"
 mkdir -p "$game/DATA" "$game/MOVIES" "$work/empty"
+# The game's cursors: the sample game's own "mb.exe", which the native build made.
+cp "$(dirname "$tool")/../../sample-game/mb.exe" "$game/mb.exe"
 printf '# nothing\n' > "$work/record0.vs" && printf 'handler boot()\nendhandler\n' > "$work/boot.vs"
 "$tool" assemble "$game/DATA/BOOTFILE" "$work/record0.vs" "$work/boot.vs" > /dev/null
 
@@ -70,11 +75,12 @@ expect "no game folder exits 2 without a box" "exit=2"
 
 log="$work/logs/new folder/game.log"
 expect "settings file and a new log folder" "exit=0" \
-  "$(winpath "$game")" "$(winpath "$log")" --settings "$(winpath "$work/settings.ini")"
+  "$(winpath "$game")" "$(winpath "$log")" --smoke --settings "$(winpath "$work/settings.ini")"
 expect_file "settings line in the log" "$log" \
   "launcher settings integer=1 smoothGPU=1 restoration=1 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=15 multiscale=1 temporal=0 temporalStrength=35 volume=33 captions=1 skipIntro=0"
 
-(cd "$work" && expect "default log in the working folder" "exit=0" "$(winpath "$game")")
+# The normal game runs until its window closes.
+(cd "$work" && send=close expect "default log in the working folder" "exit=0" "$(winpath "$game")")
 expect_file "default settings line" "$work/game-window.log" \
   "launcher settings integer=0 smoothGPU=0 restoration=0 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=15 multiscale=1 temporal=0 temporalStrength=35 volume=100 captions=0 skipIntro=0"
 
@@ -102,7 +108,7 @@ expect "a boot record that is no script" $'box caption=Vorn text=byte range outs
 
 # A settings file that cannot be read (a folder in its place) leaves the defaults.
 mkdir -p "$work/folder-settings.ini/inside"
-expect "unreadable settings start with the defaults" "exit=0" \
+send=close expect "unreadable settings start with the defaults" "exit=0" \
   "$(winpath "$game")" "$(winpath "$work/unreadable.log")" --settings "$(winpath "$work/folder-settings.ini")"
 expect_file "defaults from unreadable settings" "$work/unreadable.log" \
   "launcher settings integer=0 smoothGPU=0 restoration=0 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=15 multiscale=1 temporal=0 temporalStrength=35 volume=100 captions=0 skipIntro=0"
@@ -118,6 +124,22 @@ expect_box "missing game folder" "filesystem error: recursive_directory_iterator
 mkdir -p "$work/taken.log"
 expect "log path taken by a folder" $'box caption=Vorn text=cannot create game report\nexit=1' \
   "$(winpath "$game")" "$(winpath "$work/taken.log")"
+
+# The bundled sample game in its window, playing on its own in the smoke mode with smooth GPU
+# scaling on: it passes, leaves its picture beside the log and closes by itself.
+sample="$(dirname "$tool")/../../sample-game"
+mkdir -p "$work/sample"
+expect "the sample game plays on its own" "exit=0" \
+  "$(winpath "$sample")" "$(winpath "$work/sample/smoke.log")" --smoke --settings "$(winpath "$work/settings.ini")"
+if grep -q '^PASS fullscreen/windowed/restore toggle$' "$work/sample/smoke.log" &&
+  grep -q '^PASS smoke frames=[1-9]' "$work/sample/smoke.log" && grep -q '^cursor resource watch hotspot=' "$work/sample/smoke.log" &&
+  [[ -s "$work/sample/smoke.png" ]]; then
+  echo "ok   sample game smoke log and capture"
+else
+  echo "FAIL sample game smoke log and capture"
+  sed 's/^/     /' "$work/sample/smoke.log" | head -40
+  failures=$((failures + 1))
+fi
 
 echo "startup e2e: $failures failed"
 [[ $failures == 0 ]]

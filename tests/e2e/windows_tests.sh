@@ -7,6 +7,8 @@ set -uo pipefail
 build=$1 tool=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 vectors=${VORN_CONFORMANCE:-$here/../../../shared/conformance}
+# The original cursor tests open the cursor executable of the native build's sample game.
+export VORN_SAMPLE_GAME=${VORN_SAMPLE_GAME:-$(cd "$(dirname "$tool")/../.." 2>/dev/null && pwd)/sample-game}
 failed=0
 
 echo "--- unit tests (Windows)"

@@ -3,7 +3,7 @@
 #include "game/formats/fnv1a.hpp"
 #include "game/host/game_host.hpp"
 #include "tools/runner/media_trace.hpp"
-#include "tools/runner/png_export.hpp"
+#include "game/app/png_export.hpp"
 
 #include <algorithm>
 #include <fstream>

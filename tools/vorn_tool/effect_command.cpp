@@ -7,7 +7,7 @@
 
 #include "game/render/visual_effects.hpp"
 #include "tools/runner/render_step.hpp"
-#include "tools/runner/png_export.hpp"
+#include "game/app/png_export.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
 
 #define STB_IMAGE_STATIC

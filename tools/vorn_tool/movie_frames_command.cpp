@@ -4,7 +4,7 @@
 
 #include "game/formats/frame_stream.hpp"
 #include "game/formats/movie_file.hpp"
-#include "tools/runner/png_export.hpp"
+#include "game/app/png_export.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
 
 namespace vorn::tool {

@@ -7,7 +7,7 @@
 #include "game/formats/movie_file.hpp"
 #include "shared/whole_file.hpp"
 #include "game/movie/movie_player.hpp"
-#include "tools/runner/png_export.hpp"
+#include "game/app/png_export.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
 
 #include <charconv>

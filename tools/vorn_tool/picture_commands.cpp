@@ -13,7 +13,7 @@
 #include "game/formats/resource_context.hpp"
 #include "game/formats/scene_set.hpp"
 #include "game/formats/sprite.hpp"
-#include "tools/runner/png_export.hpp"
+#include "game/app/png_export.hpp"
 #include "tools/vorn_tool/tool_command.hpp"
 
 #include <optional>

@@ -45,3 +45,25 @@ handler hour()
   endif
   return "the night ferry is coming"
 endhandler
+
+# A click in the window: in the view of the harbour the left and right edges turn the player
+# and the middle walks on (a way that is blocked leaves the player standing).
+handler mousedown(point)
+  local x
+  x = point / 65536
+  if @16029() = "none"
+    exit
+  endif
+  if point - x * 65536 >= 264
+    exit
+  endif
+  if x < 128
+    @16029("left")
+    exit
+  endif
+  if x >= 384
+    @16029("right")
+    exit
+  endif
+  @16029("forward")
+endhandler

@@ -1,4 +1,4 @@
-#include "tools/runner/png_export.hpp"
+#include "game/app/png_export.hpp"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO

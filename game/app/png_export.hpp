@@ -1,6 +1,6 @@
 #pragma once
-// PNG files for the pictures vorn_tool and the headless runner export, written through
-// stb_image_write.
+// PNG files for the game's verification captures and the pictures vorn_tool and the headless
+// runner export, written through stb_image_write.
 
 #include <cstdint>
 #include <filesystem>

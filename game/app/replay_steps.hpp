@@ -1,0 +1,32 @@
+#pragma once
+// The steps a verification run of the game window replays, in the headless runner's words
+// (docs/headless-runner.md), so one step file drives both:
+//   tick [N]          let N timer ticks of game time pass (default 1)
+//   mousedown X Y     press and release the left button at the game point (X, Y)
+//   key CODE          press and release the key with that Windows virtual-key code
+//   menu NAME         the menu action NAME
+//   idle              an idle step at the pointer
+//   choose INDEX      choose reply INDEX (0-based) of the open question, as its digit key does
+//   interrupt         skip the line being spoken, as Escape does
+//   answer NAME s:PATH  answer the save or open picker ("save-path", "load-path") with PATH
+//   render FILE.png   capture the window's picture to FILE.png (beside the log)
+// Blank lines and lines starting with '#' are skipped. Every step waits until no script runs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+struct ReplayStep {
+    enum Kind { Tick, MouseDown, Key, Menu, Idle, Choose, Interrupt, Answer, Render } kind = Tick;
+    std::vector<std::string> words; // the step's words, its name first
+    std::int32_t number = 0;        // tick count, key code, reply index
+    std::int32_t x = 0, y = 0;      // mousedown
+};
+
+// std::runtime_error "replay step not understood: LINE" for a malformed line, and "replay step
+// not available in the game window: NAME" for a runner step that only the runner has.
+std::vector<ReplayStep> parseReplaySteps(const std::string& text);
+
+} // namespace vorn

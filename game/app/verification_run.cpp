@@ -1,0 +1,101 @@
+#include "game/app/verification_run.hpp"
+
+#include "game/app/png_export.hpp"
+
+namespace vorn {
+
+VerificationRun::VerificationRun(Application& app, std::string mode, std::vector<ReplayStep> steps,
+                                 std::filesystem::path logPath, VerificationHooks hooks)
+    : app_(app), mode_(std::move(mode)), steps_(std::move(steps)), logPath_(std::move(logPath)),
+      hooks_(std::move(hooks)) {}
+
+std::filesystem::path capturePathFor(const std::filesystem::path& logPath) {
+    std::filesystem::path path = logPath;
+    path.replace_extension(".png");
+    return path;
+}
+
+void VerificationRun::capture(const std::filesystem::path& path) {
+    writePng(path, 512, 384, hooks_.capture());
+    ++captures_;
+}
+
+void VerificationRun::tick() {
+    if (done_ || app_.failed()) return;
+    if (app_.startupPhase() || app_.busy()) {
+        if (++stalledTicks_ >= stallTicks) {
+            done_ = true;
+            app_.fail(app_.startupPhase() ? mode_ + " run: the boot did not return"
+                                          : mode_ + " run: script work did not return");
+        }
+        return;
+    }
+    stalledTicks_ = 0;
+    if (waitTicks_ > 0) {
+        --waitTicks_;
+        return;
+    }
+    try {
+        if (next_ < steps_.size()) return runStep(steps_[next_++]);
+        if (++playedTicks_ < playTicks) return;
+        done_ = true;
+        const std::filesystem::path path = capturePathFor(logPath_);
+        capture(path);
+        const ApplicationCounters& counters = app_.counters();
+        app_.log().write("PASS " + mode_ + " frames=" + std::to_string(hooks_.paints()) +
+                         " media=" + std::to_string(counters.mediaPresented) +
+                         " scripts=" + std::to_string(counters.scriptWorkReturned) +
+                         " steps=" + std::to_string(steps_.size()) + " captures=" + std::to_string(captures_) + "\n");
+        app_.log().flush();
+        passed_ = true;
+        hooks_.close();
+    } catch (const std::exception& error) {
+        done_ = true;
+        app_.fail(error.what());
+    }
+}
+
+void VerificationRun::runStep(const ReplayStep& step) {
+    switch (step.kind) {
+    case ReplayStep::Tick:
+        waitTicks_ = static_cast<std::uint32_t>(step.number);
+        return;
+    case ReplayStep::MouseDown: {
+        // The client point whose game point is (x, y): the first client pixel of that game pixel.
+        const PresentRect view = app_.viewport();
+        const std::int64_t width = view.right - view.left, height = view.bottom - view.top;
+        const auto clientX = static_cast<std::int32_t>(view.left + (step.x * width + 511) / 512);
+        const auto clientY = static_cast<std::int32_t>(view.top + (step.y * height + 383) / 384);
+        app_.mouseMove(clientX, clientY);
+        app_.click(clientX, clientY);
+        app_.release(clientX, clientY);
+        return;
+    }
+    case ReplayStep::Key:
+        app_.keyDown(step.number, false);
+        app_.keyUp(step.number);
+        return;
+    case ReplayStep::Menu:
+        app_.menuAction(step.words[1]);
+        return;
+    case ReplayStep::Idle:
+        app_.idleAtPointer();
+        return;
+    case ReplayStep::Choose:
+        app_.keyDown('1' + step.number, false);
+        app_.keyUp('1' + step.number);
+        return;
+    case ReplayStep::Interrupt:
+        app_.keyDown(27, false);
+        app_.keyUp(27);
+        return;
+    case ReplayStep::Answer:
+        app_.setVerificationPath(step.words[1], step.words[2].substr(2));
+        return;
+    case ReplayStep::Render:
+        capture(logPath_.parent_path() / std::filesystem::path(std::u8string(step.words[1].begin(), step.words[1].end())));
+        return;
+    }
+}
+
+} // namespace vorn

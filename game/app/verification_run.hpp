@@ -1,0 +1,60 @@
+#pragma once
+// A verification run of the game window ("--smoke", "--replay-smoke", ...): the game boots and
+// plays with no input but the run's own steps (replay_steps.hpp), each started once no script
+// runs; then a few seconds of game time pass, the window's picture is captured as a PNG beside
+// the log, the log gets "PASS " and the mode's name with what the run saw, and the window
+// closes. A run whose scripts never come to rest fails through the application's one error
+// path, and so does a step that cannot be carried out.
+
+#include "game/app/application.hpp"
+#include "game/app/replay_steps.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+struct VerificationHooks {
+    std::function<std::vector<std::uint32_t>()> capture; // 512 × 384, 0x00RRGGBB, as painted
+    std::function<std::uint64_t()> paints;
+    std::function<void()> close;
+};
+
+class VerificationRun {
+public:
+    static constexpr std::uint32_t playTicks = 180;   // three seconds after the last step
+    static constexpr std::uint32_t stallTicks = 3750; // about a minute without coming to rest
+
+    // `mode` names the run in its pass line ("smoke", "replay-smoke", ...).
+    VerificationRun(Application& app, std::string mode, std::vector<ReplayStep> steps, std::filesystem::path logPath,
+                    VerificationHooks hooks);
+
+    // After every timer tick.
+    void tick();
+    bool passed() const { return passed_; }
+
+private:
+    void runStep(const ReplayStep& step);
+    void capture(const std::filesystem::path& path);
+
+    Application& app_;
+    std::string mode_;
+    std::vector<ReplayStep> steps_;
+    std::filesystem::path logPath_;
+    VerificationHooks hooks_;
+    std::size_t next_ = 0;
+    std::uint32_t waitTicks_ = 0;
+    std::uint32_t playedTicks_ = 0;
+    std::uint32_t stalledTicks_ = 0;
+    std::uint32_t captures_ = 0;
+    bool passed_ = false;
+    bool done_ = false;
+};
+
+// The capture beside the log: the log's path with the extension ".png".
+std::filesystem::path capturePathFor(const std::filesystem::path& logPath);
+
+} // namespace vorn

@@ -1,0 +1,97 @@
+#include "game/app/verification_run.hpp"
+#include "tests/support/fake_wave_out.hpp"
+#include "tests/support/failure_message.hpp"
+#include "tests/support/fixture_game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using testing::FixtureGame;
+
+struct QuietWindow final : ApplicationWindow {
+    bool closed = false;
+    void invalidate() override {}
+    void postClose() override { closed = true; }
+    void setCaption(const std::string&) override {}
+    bool messageBox(const std::string&, bool, bool) override { return false; }
+    void selectCursor(const std::string&) override {}
+    std::string pickCheckpointPath(bool) override { return {}; }
+    void removeQueuedInput() override {}
+    MovieOutcome playMovie(const std::filesystem::path&, std::uint8_t, bool) override { return {}; }
+    void captureMouse(bool) override {}
+    void toggleFullscreen() override {}
+};
+
+TEST(ReplaySteps, RunnerWordsAndTheirLimits) {
+    const std::vector<ReplayStep> steps =
+        parseReplaySteps("# a note\n\ntick 5\nmousedown 511 383\r\nkey 13\nchoose 1\nanswer save-path s:a.vornsave\n"
+                         "render shot.png\n");
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_EQ(steps[0].number, 5);
+    EXPECT_EQ(steps[1].x, 511);
+    EXPECT_EQ(steps[1].y, 383);
+    EXPECT_EQ(steps[3].kind, ReplayStep::Choose);
+    const std::pair<const char*, const char*> bad[] = {
+        {"mousedown 512 0", "replay step not understood: mousedown 512 0"},
+        {"tick -1", "replay step not understood: tick -1"},
+        {"answer pointer i:3", "replay step not understood: answer pointer i:3"},
+        {"jump", "replay step not understood: jump"},
+        {"call boot go", "replay step not available in the game window: call"},
+    };
+    for (const auto& [line, message] : bad) EXPECT_EQ(testing::failureOf([&] { parseReplaySteps(line); }), message);
+}
+
+TEST(VerificationRun, StepsThenCaptureAndPassLine) {
+    FixtureGame game;
+    game.boot("handler boot()\nglobal where\nwhere = \"\"\nendhandler\n"
+              "handler mousedown(p)\nglobal where\nwhere = where & \"click \"\nendhandler\n"
+              "handler keydown(k)\nglobal where\nwhere = where & k & \" \"\nendhandler\n");
+    const std::filesystem::path log = game.folder() / "run" / "smoke.log";
+    ApplicationConfig config;
+    config.gameFolder = game.folder();
+    config.logPath = log;
+    config.verification = true;
+    std::int64_t now = 0;
+    Application app(config, std::make_unique<testing::FakeWaveOut>(std::make_shared<testing::FakeWaveOutControl>()),
+                    [&now] { return now; });
+    QuietWindow window;
+    app.attachWindow(window);
+    app.setClientSize(1024, 768);
+    int captures = 0;
+    VerificationRun run(app, "replay-smoke", parseReplaySteps("mousedown 10 300\nkey 65\nrender first.png\n"), log,
+                        {[&] {
+                             ++captures;
+                             return std::vector<std::uint32_t>(512 * 384, 0x00336699u);
+                         },
+                         [] { return std::uint64_t{7}; }, [&] { window.postClose(); }});
+    app.boot();
+    for (int i = 0; i < 2000 && !window.closed; ++i) {
+        now += 16'000'000;
+        app.update();
+        run.tick();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(window.closed);
+    EXPECT_TRUE(run.passed());
+    EXPECT_EQ(app.host().vm.global("where").text, "click A ");
+    EXPECT_EQ(captures, 2);
+    EXPECT_TRUE(std::filesystem::exists(log.parent_path() / "first.png"));
+    EXPECT_TRUE(std::filesystem::exists(log.parent_path() / "smoke.png"));
+    app.log().flush();
+    std::ifstream in(log);
+    std::ostringstream text;
+    text << in.rdbuf();
+    // Idle steps run between the steps too, so the script count is not fixed.
+    EXPECT_NE(text.str().find("PASS replay-smoke frames=7 media=0 scripts="), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(" steps=3 captures=2\n"), std::string::npos) << text.str();
+}
+
+} // namespace
+} // namespace vorn
