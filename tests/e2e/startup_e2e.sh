@@ -141,5 +141,19 @@ else
   failures=$((failures + 1))
 fi
 
+# The same in a replay run: a click at the right edge of the view turns the player; the
+# picture after it is captured by the step file's render step.
+printf '# turn right as a click would\nmousedown 450 100\ntick 30\nrender turned.png\n' > "$work/sample/turn.steps"
+expect "the sample game replays a click" "exit=0" \
+  "$(winpath "$sample")" "$(winpath "$work/sample/replay.log")" --replay-smoke "$(winpath "$work/sample/turn.steps")"
+if grep -q '^PASS replay-smoke .* steps=3 captures=2$' "$work/sample/replay.log" &&
+  grep -q '^media 7 right$' "$work/sample/replay.log" && [[ -s "$work/sample/turned.png" ]]; then
+  echo "ok   sample game replay log and captures"
+else
+  echo "FAIL sample game replay log and captures"
+  sed 's/^/     /' "$work/sample/replay.log" | grep -v '^     event returned' | head -40
+  failures=$((failures + 1))
+fi
+
 echo "startup e2e: $failures failed"
 [[ $failures == 0 ]]
