@@ -52,14 +52,18 @@ struct AppRun {
         app->attachWindow(window);
         app->setClientSize(1024, 768);
     }
-    // Ticks (16 ms each) until `done` holds or the worker has had a second of real time.
+    // Ticks (16 ms of the application's clock each) until `done` holds, for at most ten seconds
+    // of real time: the worker runs on a thread of its own, at whatever pace the machine gives.
     template <typename Done> void tickUntil(Done done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             now += 16'000'000;
             app->update();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(done()) << "busy=" << app->busy() << " startup=" << app->startupPhase()
+                            << " failed=" << app->failed() << " error=" << app->lastError() << "\n"
+                            << logText();
     }
     void settle() {
         tickUntil([this] { return !app->busy(); });

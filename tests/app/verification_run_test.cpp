@@ -45,7 +45,8 @@ TEST(ReplaySteps, RunnerWordsAndTheirLimits) {
         {"jump", "replay step not understood: jump"},
         {"call boot go", "replay step not available in the game window: call"},
     };
-    for (const auto& [line, message] : bad) EXPECT_EQ(testing::failureOf([&] { parseReplaySteps(line); }), message);
+    for (const auto& entry : bad)
+        EXPECT_EQ(testing::failureOf([&entry] { parseReplaySteps(entry.first); }), entry.second);
 }
 
 TEST(VerificationRun, StepsThenCaptureAndPassLine) {
@@ -72,11 +73,12 @@ TEST(VerificationRun, StepsThenCaptureAndPassLine) {
                          },
                          [] { return std::uint64_t{7}; }, [&] { window.postClose(); }});
     app.boot();
-    for (int i = 0; i < 2000 && !window.closed; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!window.closed && std::chrono::steady_clock::now() < deadline) {
         now += 16'000'000;
         app.update();
         run.tick();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(window.closed);
     EXPECT_TRUE(run.passed());
