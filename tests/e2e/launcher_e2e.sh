@@ -44,6 +44,17 @@ settings_lines() {
 }
 # Waits up to 30 s for a file the game program writes after the launcher has gone.
 wait_for() { local i; for i in $(seq 300); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
+# The first line of the game's log: the settings it started with.
+first_line() { head -n 1 "$1" 2>/dev/null; }
+# A game started normally plays until its window closes, and holds the driver's output open
+# meanwhile: started in the background before Play, this closes it once its log shows the window.
+close_game_when_shown() {
+  (
+    local i
+    for i in $(seq 600); do grep -q '^game viewport=' "$1" 2>/dev/null && break; sleep 0.1; done
+    wine taskkill /f /im vorn_game.exe > /dev/null 2>&1 || true
+  ) &
+}
 
 # A minimal game folder (a boot script in DATA, an empty MOVIES) under a name that needs wide
 # paths, and one that lacks DATA.
@@ -51,6 +62,8 @@ game="$work/Spiel é 日本"
 mkdir -p "$game/DATA" "$game/MOVIES" "$work/no-data/MOVIES"
 printf '# nothing\n' > "$work/record0.vs" && printf 'handler boot()\nendhandler\n' > "$work/boot.vs"
 "$tool" assemble "$game/DATA/BOOTFILE" "$work/record0.vs" "$work/boot.vs" > /dev/null
+# The game's cursors: the sample game's own "mb.exe", which the native build made.
+cp "$(dirname "$tool")/../../sample-game/mb.exe" "$game/mb.exe"
 # The game folder as the player might type it, with a trailing backslash.
 game_arg="$(winpath "$game")\\"
 
@@ -78,7 +91,7 @@ fi
 wait_for "$dir/game-window.log"
 check "the game ran with the saved settings" \
   "launcher settings integer=0 smoothGPU=0 restoration=0 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=16 multiscale=0 temporal=1 temporalStrength=20 volume=37 captions=1 skipIntro=1" \
-  "$(cat "$dir/game-window.log" 2>/dev/null)"
+  "$(first_line "$dir/game-window.log")"
 check "preview capture of the 600 x 724 client area" "$((600 * 724 * 4 + 54))" \
   "$(stat -c %s "$dir/launcher-preview.bmp" 2>/dev/null)"
 [[ ! -e "$dir/launcher-error.log" ]] && pass "no error log" || fail "no error log: $(cat "$dir/launcher-error.log")"
@@ -131,6 +144,7 @@ cmp -s "$ostrevan/settings.ini" "$work/prepared.ini" && pass "the refused Play s
 # Play without touching anything saves what the window showed of the prepared file: the
 # unlisted size as 1024 x 768, the strengths as "Custom (INI)" kept, restoration from
 # SmoothScaling, the folder of the command line.
+close_game_when_shown "$ostrevan/game-window.log"
 check "Play as shown exits 0 at once" "exit=0" "$(drive --send 109 "$launcher_exe" "$game_arg")"
 check "the settings shown are those of the file" \
   "$(settings_lines Display.IntegerScaling=1 Restoration.Detail=16 Restoration.Multiscale=0 Restoration.Temporal=1 \
@@ -139,10 +153,12 @@ check "the settings shown are those of the file" \
 wait_for "$ostrevan/game-window.log"
 check "normal run: the game's log" \
   "launcher settings integer=1 smoothGPU=0 restoration=0 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=16 multiscale=0 temporal=1 temporalStrength=20 volume=55 captions=0 skipIntro=0" \
-  "$(cat "$ostrevan/game-window.log" 2>/dev/null)"
+  "$(first_line "$ostrevan/game-window.log")"
+wait
 
 # Defaults empties the folder box, so the folder is typed in again before Play.
 rm -f "$ostrevan/game-window.log"
+close_game_when_shown "$ostrevan/game-window.log"
 check "Defaults, then Play" "exit=0" \
   "$(drive --send "108,text:106=$(winpath "$game"),109" "$launcher_exe" "$(winpath "$work/no-data")")"
 check "Defaults reset every setting" "$(settings_lines "Game.Root=$(winpath "$game")")" \
@@ -150,7 +166,8 @@ check "Defaults reset every setting" "$(settings_lines "Game.Root=$(winpath "$ga
 wait_for "$ostrevan/game-window.log"
 check "the game ran with the defaults" \
   "launcher settings integer=0 smoothGPU=0 restoration=0 restorationAlgorithm=multiscale-temporal-v4 deblock=40 chroma=45 detail=15 multiscale=1 temporal=0 temporalStrength=35 volume=100 captions=0 skipIntro=0" \
-  "$(cat "$ostrevan/game-window.log" 2>/dev/null)"
+  "$(first_line "$ostrevan/game-window.log")"
+wait
 rm -rf "$ostrevan"
 
 echo "launcher e2e: $failures failed"
