@@ -2,6 +2,7 @@
 
 #include "launcher/launcher_choices.hpp"
 #include "shared/code_page_1252.hpp"
+#include "shared/picture_fit.hpp"
 
 #include <algorithm>
 
@@ -61,17 +62,8 @@ void readControlsInto(const ControlState& controls, LauncherSettings& settings) 
 }
 
 GameplaySize gameplaySize(std::int32_t targetWidth, std::int32_t targetHeight, bool integer) {
-    if (targetWidth <= 0 || targetHeight <= 0) return {};
-    std::int64_t width = targetWidth;
-    std::int64_t height = targetHeight;
-    const std::int64_t factor = std::min(height / 384, width / 512);
-    if (integer && factor > 0) return {static_cast<std::int32_t>(512 * factor), static_cast<std::int32_t>(384 * factor),
-                                       static_cast<std::int32_t>(factor)};
-    if (width * 384 > height * 512)
-        width = height * 512 / 384;
-    else
-        height = width * 384 / 512;
-    return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 0};
+    const PictureFit fit = fitPicture(targetWidth, targetHeight, 512, 384, integer);
+    return {fit.width(), fit.height(), fit.factor};
 }
 
 std::u16string scalingExplanation(std::int32_t targetWidth, std::int32_t targetHeight, int scaling,

@@ -22,18 +22,18 @@ std::uint32_t dialogueSeed(bool verification) {
 
 } // namespace
 
-Application::Application(const ApplicationConfig& config, std::unique_ptr<WaveOutDevice> mixerDevice, SteadyClock clock)
-    : config_(config), clock_(std::move(clock)),
+Application::Application(const CommandLine& commandLine, std::unique_ptr<WaveOutDevice> mixerDevice, SteadyClock clock)
+    : commandLine_(commandLine), clock_(std::move(clock)),
       world_(static_cast<std::size_t>(gameFrameWidth) * gameFrameHeight, 0xFF000000u) {
-    log_ = std::make_unique<GameLog>(config_.logPath);
+    log_ = std::make_unique<GameLog>(commandLine_.logPath);
     // Building the host compiles the boot script, whose deepest expressions need the script
     // thread's stack.
     host_ = runOnScriptThread([this] {
-        return std::make_unique<GameHost>(config_.gameFolder,
+        return std::make_unique<GameHost>(commandLine_.gameFolder,
                                           [this](const GameHost::Media& request) { handoff_.post(request); });
     });
     installPropCover(*host_);
-    dialogue_ = std::make_unique<HostDialogue>(*host_, dialogueSeed(config_.verification));
+    dialogue_ = std::make_unique<HostDialogue>(*host_, dialogueSeed(commandLine_.verification));
     mixer_ = std::make_unique<Mixer>(std::move(mixerDevice));
 }
 
@@ -81,7 +81,7 @@ void Application::fail(const std::string& message) {
     log_->flush();
     if (window_ == nullptr) return;
     window_->setCaption("Vorn \xE2\x80\x94 " + message);
-    if (config_.verification) {
+    if (commandLine_.verification) {
         window_->postClose();
         return;
     }

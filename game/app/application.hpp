@@ -5,7 +5,7 @@
 // (the worker waits meanwhile), advances timed requests on the 16 ms timer, turns the
 // player's input into script work, and keeps the picture the window paints.
 //
-//   Application app(config, mixerDevice, clock);
+//   Application app(commandLine, mixerDevice, clock);
 //   app.attachWindow(window);           // once the window exists
 //   app.setClientSize(w, h);            // on every resize
 //   app.startScript([&] { host.boot(); }, WorkKind::Boot);
@@ -20,6 +20,7 @@
 //   the picture handed to painting ........................... window_painting.cpp
 
 #include "game/app/application_window.hpp"
+#include "game/app/command_line.hpp"
 #include "game/app/game_log.hpp"
 #include "game/app/game_viewport.hpp"
 #include "game/app/media_handoff.hpp"
@@ -47,17 +48,6 @@ namespace vorn {
 
 enum class WorkKind : std::int32_t { None = 0, Idle = 1, Boot = 2, Click = 3, Key = 4, Menu = 5 };
 
-struct ApplicationConfig {
-    std::filesystem::path gameFolder;
-    std::filesystem::path logPath;
-    bool verification = false;
-    bool fullStartupSmoke = false;
-    bool mouseChoiceSmoke = false;
-    bool replaySmoke = false;
-    bool mapSmoke = false;
-    bool helpSmoke = false;
-};
-
 // The steady clock in nanoseconds; tests turn it by hand.
 using SteadyClock = std::function<std::int64_t()>;
 std::int64_t steadyNanoseconds();
@@ -77,8 +67,9 @@ struct ApplicationCounters {
 class Application {
 public:
     // Creates the log (its folders first), the host on the game folder (its index and boot
-    // script), the dialogue session and the mixer on `mixerDevice`. Errors propagate.
-    Application(const ApplicationConfig& config, std::unique_ptr<WaveOutDevice> mixerDevice,
+    // script), the dialogue session and the mixer on `mixerDevice`, as the command line names
+    // them. Errors propagate.
+    Application(const CommandLine& commandLine, std::unique_ptr<WaveOutDevice> mixerDevice,
                 SteadyClock clock = steadyNanoseconds);
     // Stops the worker and the sound, then releases everything in reverse order.
     ~Application();
@@ -139,7 +130,6 @@ public:
     DialogueDisplayInputs displayInputs() const;
     DialogueDisplay& dialogueDisplay() { return display_; }
     DialogueSession& session() { return dialogue_->session(); }
-    std::optional<std::int32_t> keyboardRow() const { return std::nullopt; }
 
     GameHost& host() { return *host_; }
     const GameHost& host() const { return *host_; }
@@ -147,7 +137,7 @@ public:
     Mixer& mixer() { return *mixer_; }
     RestorationCache& restorationCache() { return cache_; }
     const ApplicationCounters& counters() const { return counters_; }
-    bool verification() const { return config_.verification; }
+    bool verification() const { return commandLine_.verification; }
     // Answers of the save and open questions in verification modes (empty: cancelled).
     void setVerificationPath(const std::string& name, std::string path) { verificationPaths_[name] = std::move(path); }
 
@@ -205,7 +195,7 @@ private:
     RestorationSettings restorationSettings() const;
     void closeReplyTable();
 
-    ApplicationConfig config_;
+    CommandLine commandLine_;
     SteadyClock clock_;
     LauncherSettings settings_;
     ApplicationWindow* window_ = nullptr;

@@ -1,8 +1,6 @@
 #pragma once
 // Where the 512 × 384 picture sits in the game window's client area, and how a client point
-// maps into it. Painting, input and the log share this one rule: a whole-number enlargement
-// when integer scaling is on and the picture fits at least once, else the largest size that
-// keeps the aspect ratio, centred with black bars.
+// maps into it. Painting, input and the log share this one rule (shared/picture_fit.hpp).
 
 #include "game/present/frame_presenter.hpp"
 
@@ -17,7 +15,7 @@ struct GamePoint {
 };
 
 // The rectangle a picture of pictureWidth × pictureHeight fills in a client area of
-// clientWidth × clientHeight; empty (all 0) when any size is not positive.
+// clientWidth × clientHeight (`fitPicture`); empty (all 0) when any size is not positive.
 PresentRect fitRect(std::int32_t clientWidth, std::int32_t clientHeight, std::int32_t pictureWidth,
                     std::int32_t pictureHeight, bool integerScaling);
 

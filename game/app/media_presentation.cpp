@@ -111,7 +111,7 @@ void Application::present(const PendingMedia& media) {
         break;
     case MediaKind::MessageBox: {
         bool yes = false;
-        if (!config_.verification && window_ != nullptr) yes = window_->messageBox(request.name, request.flag != 0, false);
+        if (!commandLine_.verification && window_ != nullptr) yes = window_->messageBox(request.name, request.flag != 0, false);
         answer(request, makeBoolean(yes));
         break;
     }
@@ -214,7 +214,7 @@ void Application::answerQuery(const GameHost::Media& request) {
     const std::string& name = request.name;
     if (name == "save-path" || name == "load-path") {
         std::string path;
-        if (config_.verification) {
+        if (commandLine_.verification) {
             const auto preset = verificationPaths_.find(name);
             if (preset != verificationPaths_.end()) path = preset->second;
         } else if (window_ != nullptr) {

@@ -32,10 +32,7 @@ int startGame(const CommandArguments& arguments, StartupUi& ui, StartedGame& sta
         started.settings = settingsFor(started.commandLine);
         integerScaling = started.settings.integerScaling;
 
-        const CommandLine& line = started.commandLine;
-        ApplicationConfig config{line.gameFolder,     line.logPath,     line.verification, line.fullStartupSmoke,
-                                 line.mouseChoiceSmoke, line.replaySmoke, line.mapSmoke,     line.helpSmoke};
-        started.app = std::make_unique<Application>(config, mixerDevice());
+        started.app = std::make_unique<Application>(started.commandLine, mixerDevice());
         started.app->applySettings(started.settings);
         started.app->log().write(settingsLogLine(started.settings) + "\n");
         started.app->log().flush();

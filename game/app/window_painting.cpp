@@ -20,7 +20,8 @@ void paintOverlays(Application& app, PaintSurface& surface) {
     DialogueDisplay& display = app.dialogueDisplay();
     surface.selectFont(display.digitalFace());
     DialogueSession& session = app.session();
-    display.paintOverlays(surface, app.displayInputs(), app.brightness(), app.keyboardRow(),
+    // Replies are chosen by digit keys and clicks; no keyboard selection frame is ever shown.
+    display.paintOverlays(surface, app.displayInputs(), app.brightness(), std::nullopt,
                           [&session](std::uint64_t id, std::size_t visibleBytes) { session.captionShown(id, visibleBytes); });
 }
 

@@ -41,7 +41,7 @@ struct FakeWindow final : ApplicationWindow {
 struct AppRun {
     explicit AppRun(const FixtureGame& game, bool verification = false, LauncherSettings settings = {}) {
         log = game.folder() / "logs" / "game.log";
-        ApplicationConfig config;
+        CommandLine config;
         config.gameFolder = game.folder();
         config.logPath = log;
         config.verification = verification;

@@ -55,7 +55,7 @@ TEST(VerificationRun, StepsThenCaptureAndPassLine) {
               "handler mousedown(p)\nglobal where\nwhere = where & \"click \"\nendhandler\n"
               "handler keydown(k)\nglobal where\nwhere = where & k & \" \"\nendhandler\n");
     const std::filesystem::path log = game.folder() / "run" / "smoke.log";
-    ApplicationConfig config;
+    CommandLine config;
     config.gameFolder = game.folder();
     config.logPath = log;
     config.verification = true;
