@@ -88,6 +88,9 @@ public:
     void boot();
     bool busy() const { return busy_; }
     bool startupPhase() const { return startupPhase_; }
+    // Nothing but the idle step runs: a game that ticks its world from the idle handler is
+    // never without script work, yet input still reaches it (buffered until the step ends).
+    bool atRest() const { return !startupPhase_ && (!busy_ || workKind_ == WorkKind::Idle); }
 
     // ---- The timer tick and closing.
     void update();

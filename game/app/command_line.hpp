@@ -16,11 +16,17 @@ namespace vorn {
 
 using CommandArguments = std::vector<std::u16string>; // index 0 is the program
 
+// What a verification run needs beyond a game folder: the runs that play any game folder on
+// their own, those that check scenes only the original game has, and those that start from a
+// native checkpoint.
+enum class VerificationReach { anyGame, originalScenes, checkpoint };
+
 struct CommandLine {
     std::filesystem::path gameFolder;
     std::filesystem::path logPath;
     std::u16string modeSwitch;             // empty for the normal game
     bool verification = false;
+    VerificationReach verificationReach = VerificationReach::anyGame;
     // The verification modes the Application itself must know of, in this order.
     bool fullStartupSmoke = false;
     bool mouseChoiceSmoke = false;

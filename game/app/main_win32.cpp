@@ -95,6 +95,11 @@ int wmain(int argc, wchar_t** argv) {
         window = std::make_unique<vorn::GameWindow>(app, *cursors, savesFolder(commandLine), started.settings.width,
                                                     started.settings.height, commandLine.verification);
         app.attachWindow(*window);
+        if (const std::optional<std::string> unavailable = vorn::unavailableVerification(commandLine)) {
+            // Through the one error path: the log says why and the window closes, exit 1.
+            app.fail(*unavailable);
+            return;
+        }
         if (started.settings.fullscreen) window->toggleFullscreen();
         if (commandLine.verification && !commandLine.settingsFiles.empty()) {
             // The same path Alt+Enter takes, twice: the window must come back exactly.

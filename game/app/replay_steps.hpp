@@ -10,7 +10,8 @@
 //   interrupt         skip the line being spoken, as Escape does
 //   answer NAME s:PATH  answer the save or open picker ("save-path", "load-path") with PATH
 //   render FILE.png   capture the window's picture to FILE.png (beside the log)
-// Blank lines and lines starting with '#' are skipped. Every step waits until no script runs.
+// Blank lines and lines starting with '#' are skipped. Every step waits until no script runs
+// but the idle step.
 
 #include <cstdint>
 #include <string>

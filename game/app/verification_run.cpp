@@ -9,6 +9,20 @@ VerificationRun::VerificationRun(Application& app, std::string mode, std::vector
     : app_(app), mode_(std::move(mode)), steps_(std::move(steps)), logPath_(std::move(logPath)),
       hooks_(std::move(hooks)) {}
 
+std::optional<std::string> unavailableVerification(const CommandLine& commandLine) {
+    std::string name;
+    for (const char16_t unit : commandLine.modeSwitch) name.push_back(static_cast<char>(unit));
+    switch (commandLine.verificationReach) {
+    case VerificationReach::anyGame:
+        return std::nullopt;
+    case VerificationReach::originalScenes:
+        return name + " needs the original game's scenes and cannot check this game folder";
+    case VerificationReach::checkpoint:
+        return name + " starts from a native checkpoint, and this version of Vorn cannot open checkpoints yet";
+    }
+    return std::nullopt;
+}
+
 std::filesystem::path capturePathFor(const std::filesystem::path& logPath) {
     std::filesystem::path path = logPath;
     path.replace_extension(".png");
@@ -22,7 +36,7 @@ void VerificationRun::capture(const std::filesystem::path& path) {
 
 void VerificationRun::tick() {
     if (done_ || app_.failed()) return;
-    if (app_.startupPhase() || app_.busy()) {
+    if (!app_.atRest()) {
         if (++stalledTicks_ >= stallTicks) {
             done_ = true;
             app_.fail(app_.startupPhase() ? mode_ + " run: the boot did not return"

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ private:
     bool passed_ = false;
     bool done_ = false;
 };
+
+// Why this build cannot carry out the command line's verification run, or nothing when it can.
+// Runs from a native checkpoint wait for checkpoints; the runs that check the original game's
+// own scenes cannot be written without that game, so they say so rather than pass on a folder
+// they were never made for.
+std::optional<std::string> unavailableVerification(const CommandLine& commandLine);
 
 // The capture beside the log: the log's path with the extension ".png".
 std::filesystem::path capturePathFor(const std::filesystem::path& logPath);

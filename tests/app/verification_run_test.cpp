@@ -49,6 +49,34 @@ TEST(ReplaySteps, RunnerWordsAndTheirLimits) {
         EXPECT_EQ(testing::failureOf([&entry] { parseReplaySteps(entry.first); }), entry.second);
 }
 
+// Which runs this build plays, and the plain reason for each it cannot: the switches and their
+// arguments as the launcher or a checking script would pass them.
+TEST(VerificationRun, RunsThatNeedTheOriginalGameOrACheckpointSaySo) {
+    const struct {
+        CommandArguments arguments;
+        std::optional<std::string> reason;
+    } cases[] = {
+        {{u"vorn_game", u"game", u"g.log", u"--smoke"}, std::nullopt},
+        {{u"vorn_game", u"game", u"g.log", u"--replay-smoke", u"walk.steps"}, std::nullopt},
+        {{u"vorn_game", u"game", u"g.log", u"--full-startup-smoke"}, std::nullopt},
+        {{u"vorn_game", u"game", u"g.log", u"--map-smoke"},
+         "--map-smoke needs the original game's scenes and cannot check this game folder"},
+        {{u"vorn_game", u"game", u"g.log", u"--mouse-idle-smoke"},
+         "--mouse-idle-smoke needs the original game's scenes and cannot check this game folder"},
+        {{u"vorn_game", u"game", u"g.log", u"--checkpoint-smoke", u"a.vornsave"},
+         "--checkpoint-smoke starts from a native checkpoint, and this version of Vorn cannot open checkpoints yet"},
+        {{u"vorn_game", u"game", u"g.log", u"--fistfight-smoke", u"a.vornsave", u"win"},
+         "--fistfight-smoke starts from a native checkpoint, and this version of Vorn cannot open checkpoints yet"},
+    };
+    for (const auto& run : cases) {
+        const std::optional<CommandLine> commandLine = parseCommandLine(run.arguments);
+        ASSERT_TRUE(commandLine.has_value());
+        EXPECT_EQ(unavailableVerification(*commandLine), run.reason);
+    }
+    // The normal game is no verification run at all.
+    EXPECT_EQ(unavailableVerification(*parseCommandLine({u"vorn_game", u"game"})), std::nullopt);
+}
+
 TEST(VerificationRun, StepsThenCaptureAndPassLine) {
     FixtureGame game;
     game.boot("handler boot()\nglobal where\nwhere = \"\"\nendhandler\n"

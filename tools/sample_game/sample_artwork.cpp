@@ -129,6 +129,30 @@ std::vector<std::uint8_t> sampleFlatBackdrop(const std::string& flat) {
             for (std::int32_t column = 0; column < 8; ++column)
                 fill(frame, 180 + column * 19, 120 + row * 14, 180 + (column + 1) * 19, 120 + (row + 1) * 14,
                      (row + column) % 2 ? boardDark : boardLight);
+        // The tavern door, out to the quay.
+        fill(frame, 20, 320, 150, 370, woodDark);
+        return authoring::encodeFrame(frame);
+    }
+    if (flat == "Quayside") {
+        // Weathered planks under the harbour view, with the lantern the player presses to act.
+        authoring::IndexedFrame frame = blank(512, 384, wood);
+        for (std::int32_t y = 264; y < 384; y += 20) fill(frame, 0, y, 512, y + 2, woodDark);
+        fill(frame, 224, 290, 288, 340, outline);
+        fill(frame, 230, 296, 282, 334, 200);
+        fill(frame, 244, 304, 268, 326, 201);
+        return authoring::encodeFrame(frame);
+    }
+    if (flat == "Lamp") {
+        // Stone walls round the stopped clock: a dark case, a pale face, a still pendulum.
+        authoring::IndexedFrame frame = blank(512, 384, stone);
+        for (std::int32_t y = 0; y < 384; y += 32) fill(frame, 0, y, 512, y + 2, outline);
+        fill(frame, 196, 70, 316, 250, woodDark);
+        fill(frame, 212, 84, 300, 164, boardLight);
+        fill(frame, 254, 92, 258, 124, outline);
+        fill(frame, 256, 122, 284, 126, outline);
+        fill(frame, 254, 170, 258, 232, postLight);
+        fill(frame, 246, 226, 266, 242, 201);
+        fill(frame, 20, 320, 150, 370, woodDark);
         return authoring::encodeFrame(frame);
     }
     if (flat == "Options") {

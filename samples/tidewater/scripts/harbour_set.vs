@@ -1,5 +1,6 @@
 # The harbour: the quay, the market square and the lighthouse door, with the lighthouse
-# wall behind the door. The night ferry sounds its horn every thirty ticks.
+# wall behind the door. The night ferry sounds its horn far off as dusk falls, then about
+# once a minute as it comes in; at the third horn it reaches the point.
 handler openset()
   @settimer("scene", "quay", "horn", 30)
 endhandler
@@ -13,8 +14,10 @@ handler horn()
   @playsound("horn")
   @mixclut("current", "black", 0, 255, 64)
   if horns < 3
-    @settimer("scene", "quay", "horn", 30)
+    @settimer("scene", "quay", "horn", 1200)
+    exit
   endif
+  @12081(lost())
 endhandler
 
 handler closeset()

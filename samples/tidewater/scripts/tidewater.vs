@@ -8,13 +8,13 @@ handler press()
   return "nothing"
 endhandler
 
-# The flats the player can turn to: the options and back to the tavern.
+# The flats the player can turn to: the options, and back out to the harbour.
 handler options()
   @gotoflat("options")
   return "options"
 endhandler
 
-handler tavern()
-  @gotoflat("tavern")
-  return "tavern"
+handler harbour()
+  @12081(outside())
+  return "harbour"
 endhandler
