@@ -2,7 +2,7 @@
 # The main job: set up the machine, build both platforms, build the bundled sample game
 # "The Tidewater Clock" and play it through the headless runner, printing the trace of
 # everything the game asks of the application; then play it in its game window,
-# vorn_game.exe under Wine, in the smoke run that plays on its own and captures the window.
+# vorn_game.exe under Wine, clicked through to its end by a step file, capturing the window.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -32,10 +32,13 @@ echo "=== Pictures of the sample game, composed as the game window shows them:"
 (cd "$pictures" && ls *.png | sed "s|^|  $pictures/|")
 
 echo
-echo "=== vorn_game.exe under Wine: the sample game in its window, playing on its own (--smoke)"
+echo "=== vorn_game.exe under Wine: the sample game in its window, clicked through from the quay"
+echo "    to the lighthouse clock by samples/tidewater/story.steps (--replay-smoke)"
 bash tests/e2e/wine_run.sh build/windows wine build/windows/tests/e2e/dialog_driver.exe \
-  build/windows/vorn_game.exe "Z:${root//\//\\}\\${game//\//\\}" "Z:${work//\//\\}\\logs\\game-window.log" --smoke
-echo "log:"
-sed 's/^/  /' "$work/logs/game-window.log"
-cp "$work/logs/game-window.png" "$pictures/game-window.png"
-echo "the game window's picture: $pictures/game-window.png"
+  build/windows/vorn_game.exe "Z:${root//\//\\}\\${game//\//\\}" "Z:${work//\//\\}\\logs\\game-window.log" \
+  --replay-smoke "Z:${root//\//\\}\\samples\\tidewater\\story.steps"
+echo "log (without the idle steps' lines):"
+grep -v '^event returned\|^media 5 update' "$work/logs/game-window.log" | sed 's/^/  /'
+for capture in "$work"/logs/*.png; do cp "$capture" "$pictures/window-$(basename "$capture")"; done
+echo "the game window's pictures, as painted:"
+(cd "$pictures" && ls window-*.png | sed "s|^|  $pictures/|")

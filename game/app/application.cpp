@@ -80,7 +80,8 @@ void Application::fail(const std::string& message) {
     log_->write("ERROR " + message + "\n");
     log_->flush();
     if (window_ == nullptr) return;
-    window_->setCaption("Vorn \xE2\x80\x94 " + message);
+    // The caption is 8-bit text shown through code page 1252, where 0x97 is the em dash.
+    window_->setCaption("Vorn \x97 " + message);
     if (commandLine_.verification) {
         window_->postClose();
         return;

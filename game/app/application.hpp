@@ -88,9 +88,12 @@ public:
     void boot();
     bool busy() const { return busy_; }
     bool startupPhase() const { return startupPhase_; }
-    // Nothing but the idle step runs: a game that ticks its world from the idle handler is
-    // never without script work, yet input still reaches it (buffered until the step ends).
-    bool atRest() const { return !startupPhase_ && (!busy_ || workKind_ == WorkKind::Idle); }
+    // Nothing but the idle step runs and no input waits for its turn: a game that ticks its
+    // world from the idle handler is never without script work, yet input still reaches it
+    // (buffered until the step ends).
+    bool atRest() const {
+        return !startupPhase_ && (!busy_ || workKind_ == WorkKind::Idle) && !bufferedClick_ && bufferedKeys_.empty();
+    }
 
     // ---- The timer tick and closing.
     void update();
@@ -133,6 +136,9 @@ public:
     DialogueDisplayInputs displayInputs() const;
     DialogueDisplay& dialogueDisplay() { return display_; }
     DialogueSession& session() { return dialogue_->session(); }
+    // The scripts wait on a line, caption or question of a conversation: the player may
+    // answer or skip it.
+    bool awaitingPlayer() { return busy_ && session().currentRequest().present; }
 
     GameHost& host() { return *host_; }
     const GameHost& host() const { return *host_; }

@@ -1,5 +1,6 @@
 #include "game/app/game_window_win32.hpp"
 
+#include "game/app/original_cursor_names.hpp"
 #include "game/app/window_movie_win32.hpp"
 #include "shared/code_page_1252.hpp"
 
@@ -109,6 +110,11 @@ bool GameWindow::messageBox(const std::string& text, bool yesNo, bool error) {
 
 void GameWindow::selectCursor(const std::string& name) {
     cursor_ = cursors_.cursorFor(name);
+    if (verification_) {
+        // Which resource of the cursor executable now shows, for checks that follow the scripts.
+        const std::u16string resource = originalCursorResourceName(name);
+        app_.log().write("cursor selected " + name + " resource=" + std::string(resource.begin(), resource.end()) + "\n");
+    }
     if (app_.pointerInViewport()) SetCursor(cursor_);
 }
 

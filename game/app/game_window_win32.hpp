@@ -14,6 +14,7 @@
 //  [x] verification captures of the painted surface
 
 #include "game/app/application.hpp"
+#include "game/app/game_viewport.hpp"
 #include "game/app/original_cursors_win32.hpp"
 #include "game/app/paint_surface_win32.hpp"
 #include "game/present/presentation_path.hpp"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,9 @@ public:
     std::uint64_t gpuPaints() const { return gpuPaints_; }
     // Called after every update tick (verification modes hook in here).
     void setTickObserver(std::function<void()> observer) { tickObserver_ = std::move(observer); }
+    // Asked on every movie tick while a movie frame waits for a click: the game point to click,
+    // if any (verification modes give their steps' clicks here).
+    void setMovieClickSource(std::function<std::optional<GamePoint>()> source) { movieClicks_ = std::move(source); }
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -89,6 +94,7 @@ private:
     std::uint64_t paints_ = 0;
     std::uint64_t gpuPaints_ = 0;
     std::function<void()> tickObserver_;
+    std::function<std::optional<GamePoint>()> movieClicks_;
     WindowMovie* movie_ = nullptr; // while a movie plays inside the window
     friend class WindowMovie;
 };

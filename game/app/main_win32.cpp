@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -67,6 +68,7 @@ void logLine(vorn::Application& app, const std::string& line) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    const auto startedAt = std::chrono::steady_clock::now();
     vorn::CommandArguments arguments;
     for (int i = 0; i < argc; ++i) {
         const std::wstring argument(argv[i]);
@@ -120,7 +122,17 @@ int wmain(int argc, wchar_t** argv) {
                 app, modeName(commandLine.modeSwitch), verificationSteps(commandLine), commandLine.logPath,
                 vorn::VerificationHooks{[shown] { return shown->captureSurface(); }, [shown] { return shown->paints(); },
                                         [shown] { shown->postClose(); }});
-            window->setTickObserver([&verification] { verification->tick(); });
+            // How long the player waits for a picture: from the program's start to its first paint.
+            window->setTickObserver([&verification, &app, shown, startedAt, logged = false]() mutable {
+                if (!logged && shown->paints() > 0) {
+                    logged = true;
+                    const auto elapsed = std::chrono::steady_clock::now() - startedAt;
+                    logLine(app, "first frame painted ms=" + std::to_string(
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+                }
+                verification->tick();
+            });
+            window->setMovieClickSource([&verification] { return verification->movieClick(); });
         }
         app.boot();
     });
@@ -134,6 +146,7 @@ int wmain(int argc, wchar_t** argv) {
         DispatchMessageW(&message);
     }
 
+    if (verification) verification->windowClosed();
     app.log().write(vorn::restorationStatisticsLine(app.restorationCache().snapshot()) + "\n");
     app.log().write("GPU restored artwork paints=" + std::to_string(window->gpuPaints()) + "\n");
     const vorn::ApplicationCounters& counters = app.counters();

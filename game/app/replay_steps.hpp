@@ -11,7 +11,9 @@
 //   answer NAME s:PATH  answer the save or open picker ("save-path", "load-path") with PATH
 //   render FILE.png   capture the window's picture to FILE.png (beside the log)
 // Blank lines and lines starting with '#' are skipped. Every step waits until no script runs
-// but the idle step.
+// but the idle step; tick, render, answer, choose and interrupt also go in while the scripts
+// wait on the player in a conversation. While a movie
+// waits for a click, the next step, if it is a mousedown, is that click.
 
 #include <cstdint>
 #include <string>

@@ -34,9 +34,46 @@ void VerificationRun::capture(const std::filesystem::path& path) {
     ++captures_;
 }
 
-void VerificationRun::tick() {
+// Ticks, pictures, reply choices and skips go in while a conversation waits on the player;
+// clicks, keys and menu actions wait until it is over, as the world they aim at is not shown.
+bool VerificationRun::goesInDuringConversation() const {
+    if (next_ >= steps_.size()) return true;
+    switch (steps_[next_].kind) {
+    case ReplayStep::MouseDown:
+    case ReplayStep::Key:
+    case ReplayStep::Menu:
+    case ReplayStep::Idle:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void VerificationRun::pass() {
+    const ApplicationCounters& counters = app_.counters();
+    app_.log().write("PASS " + mode_ + " frames=" + std::to_string(hooks_.paints()) +
+                     " media=" + std::to_string(counters.mediaPresented) +
+                     " scripts=" + std::to_string(counters.scriptWorkReturned) +
+                     " steps=" + std::to_string(steps_.size()) + " captures=" + std::to_string(captures_) + "\n");
+    app_.log().flush();
+    passed_ = true;
+}
+
+void VerificationRun::windowClosed() {
     if (done_ || app_.failed()) return;
-    if (!app_.atRest()) {
+    done_ = true;
+    if (next_ < steps_.size()) {
+        app_.fail(mode_ + " run: the game ended before step " + std::to_string(next_ + 1) + " of " +
+                  std::to_string(steps_.size()));
+        return;
+    }
+    pass();
+}
+
+void VerificationRun::tick() {
+    movieWaitPolls_ = 0;
+    if (done_ || app_.failed()) return;
+    if (!app_.atRest() && !(app_.awaitingPlayer() && goesInDuringConversation())) {
         if (++stalledTicks_ >= stallTicks) {
             done_ = true;
             app_.fail(app_.startupPhase() ? mode_ + " run: the boot did not return"
@@ -53,20 +90,29 @@ void VerificationRun::tick() {
         if (next_ < steps_.size()) return runStep(steps_[next_++]);
         if (++playedTicks_ < playTicks) return;
         done_ = true;
-        const std::filesystem::path path = capturePathFor(logPath_);
-        capture(path);
-        const ApplicationCounters& counters = app_.counters();
-        app_.log().write("PASS " + mode_ + " frames=" + std::to_string(hooks_.paints()) +
-                         " media=" + std::to_string(counters.mediaPresented) +
-                         " scripts=" + std::to_string(counters.scriptWorkReturned) +
-                         " steps=" + std::to_string(steps_.size()) + " captures=" + std::to_string(captures_) + "\n");
-        app_.log().flush();
-        passed_ = true;
+        capture(capturePathFor(logPath_));
+        pass();
         hooks_.close();
     } catch (const std::exception& error) {
         done_ = true;
         app_.fail(error.what());
     }
+}
+
+std::optional<GamePoint> VerificationRun::movieClick() {
+    if (done_ || app_.failed()) return std::nullopt;
+    if (next_ < steps_.size() && steps_[next_].kind == ReplayStep::MouseDown) {
+        const ReplayStep& step = steps_[next_++];
+        movieWaitPolls_ = 0;
+        app_.log().write("movie click " + std::to_string(step.x) + "," + std::to_string(step.y) + "\n");
+        return GamePoint{step.x, step.y};
+    }
+    // Movie ticks come every 10 ms, so this is about as long as a script may take to rest.
+    if (++movieWaitPolls_ >= stallTicks * 2) {
+        done_ = true;
+        app_.fail(mode_ + " run: a movie waits for a click and no step gives one");
+    }
+    return std::nullopt;
 }
 
 void VerificationRun::runStep(const ReplayStep& step) {

@@ -7,6 +7,7 @@
 // path, and so does a step that cannot be carried out.
 
 #include "game/app/application.hpp"
+#include "game/app/game_viewport.hpp"
 #include "game/app/replay_steps.hpp"
 
 #include <cstdint>
@@ -35,10 +36,19 @@ public:
 
     // After every timer tick.
     void tick();
+    // While a movie frame waits for a click: the run's next step when it is a `mousedown`
+    // (the step is used up), else nothing. A movie that waits about a minute of movie ticks
+    // with no such step fails the run, which closes the window and so ends the movie.
+    std::optional<GamePoint> movieClick();
     bool passed() const { return passed_; }
+    // The window closed before the run ended: a game that ends itself (its scripts quit)
+    // after the last step passes, without the closing capture; one that ends earlier fails.
+    void windowClosed();
 
 private:
     void runStep(const ReplayStep& step);
+    void pass();
+    bool goesInDuringConversation() const;
     void capture(const std::filesystem::path& path);
 
     Application& app_;
@@ -50,6 +60,7 @@ private:
     std::uint32_t waitTicks_ = 0;
     std::uint32_t playedTicks_ = 0;
     std::uint32_t stalledTicks_ = 0;
+    std::uint32_t movieWaitPolls_ = 0;
     std::uint32_t captures_ = 0;
     bool passed_ = false;
     bool done_ = false;

@@ -91,6 +91,8 @@ void WindowMovie::processEvents() {
 
 void WindowMovie::tick() {
     const std::uint64_t segment = player_->segment(), frame = player_->frame();
+    if (window_.movieClicks_ && player_->acceptsClicks() && !player_->hotspots().empty())
+        if (const std::optional<GamePoint> point = window_.movieClicks_()) clickAtGamePoint(*point);
     player_->tick(clock(), window_.app_.mixer().voicePlaying());
     processEvents();
     if (player_->segment() != segment || player_->frame() != frame) ++outcome_.frames;
@@ -101,6 +103,15 @@ void WindowMovie::tick() {
             running_ = false;
     }
     InvalidateRect(window_.handle(), nullptr, FALSE);
+}
+
+void WindowMovie::clickAtGamePoint(GamePoint point) {
+    const std::int64_t x = static_cast<std::int64_t>(point.x) * player_->width() / gameFrameWidth;
+    const std::int64_t y = static_cast<std::int64_t>(point.y) * player_->height() / gameFrameHeight;
+    if (player_->click(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), clock())) {
+        ++outcome_.hotspotClicks;
+        processEvents();
+    }
 }
 
 void WindowMovie::paint() {

@@ -8,6 +8,7 @@
 // movie window with audio devices of its own replaces this.
 
 #include "game/app/application_window.hpp"
+#include "game/app/game_viewport.hpp"
 #include "game/formats/movie_file.hpp"
 #include "game/movie/movie_player.hpp"
 
@@ -41,6 +42,7 @@ private:
     void paint();
     void skip();
     void processEvents();
+    void clickAtGamePoint(GamePoint point);
 
     GameWindow& window_;
     std::uint8_t volume_;

@@ -285,7 +285,7 @@ TEST(Application, FailureIsLoggedCaptionedAndStopsTheGame) {
         const std::string message = "host opcode 12053: original script error() \xe2\x80\x94 runtime user error";
         EXPECT_NE(run.logText().find("ERROR " + message + "\n"), std::string::npos);
         ASSERT_EQ(run.window.calls.size(), 2u);
-        EXPECT_EQ(run.window.calls[0], "caption Vorn \xe2\x80\x94 " + message);
+        EXPECT_EQ(run.window.calls[0], "caption Vorn \x97 " + message);
         EXPECT_EQ(run.window.calls[1], verification ? "close" : "error box " + message);
         // No further work starts once failed.
         run.app->keyDown('A', false);

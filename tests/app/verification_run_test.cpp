@@ -123,5 +123,99 @@ TEST(VerificationRun, StepsThenCaptureAndPassLine) {
     EXPECT_NE(text.str().find(" steps=3 captures=2\n"), std::string::npos) << text.str();
 }
 
+// A game that moves its world from the idle handler always has script work under way: the
+// run's steps must still go in, and a movie that waits for a click takes the next mousedown.
+TEST(VerificationRun, StepsRunBesideTheIdleStepAndMoviesTakeTheirClicks) {
+    FixtureGame game;
+    game.boot("handler boot()\nglobal where\nwhere = \"\"\nendhandler\n"
+              "handler idle()\n@delay(6)\nendhandler\n"
+              "handler mousedown(p)\nglobal where\nwhere = where & \"click \"\nendhandler\n");
+    const std::filesystem::path log = game.folder() / "run" / "idle.log";
+    CommandLine config;
+    config.gameFolder = game.folder();
+    config.logPath = log;
+    config.verification = true;
+    std::int64_t now = 0;
+    Application app(config, std::make_unique<testing::FakeWaveOut>(std::make_shared<testing::FakeWaveOutControl>()),
+                    [&now] { return now; });
+    QuietWindow window;
+    app.attachWindow(window);
+    app.setClientSize(1024, 768);
+    const VerificationHooks hooks{[] { return std::vector<std::uint32_t>(512 * 384, 0u); },
+                                  [] { return std::uint64_t{1}; }, [&] { window.postClose(); }};
+    VerificationRun run(app, "replay-smoke", parseReplaySteps("mousedown 100 50\ntick 2\nmousedown 10 300\n"), log,
+                        hooks);
+    // The movie's click uses up the first step; a tick step is no click.
+    const std::optional<GamePoint> click = run.movieClick();
+    ASSERT_TRUE(click.has_value());
+    EXPECT_EQ(click->x, 100);
+    EXPECT_EQ(click->y, 50);
+    EXPECT_FALSE(run.movieClick().has_value());
+    app.boot();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!window.closed && std::chrono::steady_clock::now() < deadline) {
+        now += 16'000'000;
+        app.update();
+        run.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(window.closed) << app.lastError();
+    EXPECT_TRUE(run.passed());
+    EXPECT_EQ(app.host().vm.global("where").text, "click ");
+
+    // A movie that waits with no step to click it fails the run instead of hanging it.
+    window.closed = false;
+    VerificationRun waiting(app, "smoke", {}, log, hooks);
+    for (std::uint32_t poll = 0; poll < VerificationRun::stallTicks * 2 && !app.failed(); ++poll)
+        EXPECT_FALSE(waiting.movieClick().has_value());
+    EXPECT_TRUE(app.failed());
+    EXPECT_EQ(app.lastError(), "smoke run: a movie waits for a click and no step gives one");
+    EXPECT_TRUE(window.closed);
+}
+
+// A game that ends itself: after its last step the run passes; before it, the run fails.
+TEST(VerificationRun, AGameThatQuitsPassesOnlyAfterItsLastStep) {
+    const struct {
+        const char* steps;
+        bool passes;
+        const char* error;
+    } cases[] = {
+        {"tick 2\nmousedown 10 10\n", true, ""},
+        {"mousedown 10 10\ntick 5\n", false, "replay-smoke run: the game ended before step 2 of 2"},
+    };
+    for (const auto& run : cases) {
+        FixtureGame game;
+        game.boot("handler boot()\nendhandler\nhandler mousedown(p)\n@quit()\nendhandler\n");
+        const std::filesystem::path log = game.folder() / "quit.log";
+        CommandLine config;
+        config.gameFolder = game.folder();
+        config.logPath = log;
+        config.verification = true;
+        std::int64_t now = 0;
+        Application app(config,
+                        std::make_unique<testing::FakeWaveOut>(std::make_shared<testing::FakeWaveOutControl>()),
+                        [&now] { return now; });
+        QuietWindow window;
+        app.attachWindow(window);
+        app.setClientSize(1024, 768);
+        VerificationRun verification(app, "replay-smoke", parseReplaySteps(run.steps), log,
+                                     {[] { return std::vector<std::uint32_t>(512 * 384, 0u); },
+                                      [] { return std::uint64_t{1}; }, [&] { window.postClose(); }});
+        app.boot();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!window.closed && std::chrono::steady_clock::now() < deadline) {
+            now += 16'000'000;
+            app.update();
+            verification.tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(window.closed) << run.steps;
+        EXPECT_FALSE(verification.passed()) << "the quit alone closes the window";
+        verification.windowClosed();
+        EXPECT_EQ(verification.passed(), run.passes) << run.steps;
+        EXPECT_EQ(app.lastError(), run.error);
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -11,7 +11,8 @@
 // box), one step at a time once it is shown: a number is sent as a WM_COMMAND with that id,
 // "text:ID=TEXT" sets the text of the control with that id. A step still being handled after
 // two seconds (it opened a box) lets the next one wait until a box has been answered; "close"
-// asks the window to close as its close box would.
+// asks the window to close as its close box would; "caption" prints the window's caption as a
+// line "window caption=TEXT"; "box" waits until a box has been answered (any box so far counts).
 
 #include <windows.h>
 
@@ -99,6 +100,11 @@ std::vector<std::wstring> splitSteps(const std::wstring& list) {
 bool sendStep(HWND window, const std::wstring& step) {
     DWORD_PTR result = 0;
     if (step == L"close") return PostMessageW(window, WM_CLOSE, 0, 0) != 0;
+    if (step == L"caption") {
+        std::printf("window caption=%s\n", utf8(windowText(window)).c_str());
+        std::fflush(stdout);
+        return true;
+    }
     if (step.rfind(L"text:", 0) == 0) {
         const std::size_t equals = step.find(L'=');
         const int id = std::stoi(step.substr(5, equals - 5));
@@ -163,7 +169,9 @@ int wmain(int argc, wchar_t** argv) {
             PostMessageW(box, WM_COMMAND, IDOK, 0);
             waitingForBox = false;
         }
-        if (nextStep < steps.size() && !waitingForBox && search.boxes.empty()) {
+        if (nextStep < steps.size() && steps[nextStep] == L"box") {
+            if (!answered.empty()) ++nextStep;
+        } else if (nextStep < steps.size() && !waitingForBox && search.boxes.empty()) {
             std::pair<DWORD, HWND> main{process.dwProcessId, nullptr};
             EnumWindows(findMainWindow, reinterpret_cast<LPARAM>(&main));
             if (main.second) waitingForBox = !sendStep(main.second, steps[nextStep++]);

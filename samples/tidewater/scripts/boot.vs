@@ -133,6 +133,10 @@ handler act()
       @12034("door", throw())
       exit
     endif
+    if pebble = "in flight"
+      @12079("The pebble is still in the air.")
+      exit
+    endif
     @12079("The gull still sits on the brass key. Your pebble is gone.")
     exit
   endif

@@ -1,5 +1,5 @@
 # The panel under the harbour view: a lantern to act where the player stands.
 handler openflat()
-  # x 236, y 346, packed as x * 65536 + y
-  @drawstring("Act here", 15466842, 1, 0)
+  # x 236, y 356, packed as x * 65536 + y
+  @drawstring("Act here", 15466852, 1, 0)
 endhandler
