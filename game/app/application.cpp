@@ -1,5 +1,6 @@
 #include "game/app/application.hpp"
 
+#include "game/checkpoint/checkpoint_file.hpp"
 #include "game/render/frame_hits.hpp"
 #include "game/script/script_thread.hpp"
 
@@ -33,6 +34,7 @@ Application::Application(const CommandLine& commandLine, std::unique_ptr<WaveOut
                                           [this](const GameHost::Media& request) { handoff_.post(request); });
     });
     installPropCover(*host_);
+    installCheckpoints(*host_);
     dialogue_ = std::make_unique<HostDialogue>(*host_, dialogueSeed(commandLine_.verification));
     mixer_ = std::make_unique<Mixer>(std::move(mixerDevice));
 }

@@ -1,7 +1,7 @@
 #include "game/app/game_window_win32.hpp"
 
 #include "game/app/original_cursor_names.hpp"
-#include "game/app/window_movie_win32.hpp"
+#include "game/movie/movie_window_win32.hpp"
 #include "shared/code_page_1252.hpp"
 
 #include <commdlg.h>
@@ -151,8 +151,32 @@ void GameWindow::removeQueuedInput() {
 }
 
 MovieOutcome GameWindow::playMovie(const std::filesystem::path& path, std::uint8_t volume, bool integerScaling) {
-    WindowMovie movie(*this, path, volume, integerScaling);
-    return movie.run();
+    MovieRequest request;
+    request.gameWindow = window_;
+    request.integerScaling = integerScaling;
+    request.volume = volume;
+    if (movieClicks_)
+        // The verification steps click in game points; the movie takes them over its own size.
+        request.automaticClick = [this](std::int32_t width, std::int32_t height) -> std::optional<MoviePoint> {
+            const std::optional<GamePoint> point = movieClicks_();
+            if (!point) return std::nullopt;
+            return MoviePoint{static_cast<std::int32_t>(static_cast<std::int64_t>(point->x) * width / gameFrameWidth),
+                              static_cast<std::int32_t>(static_cast<std::int64_t>(point->y) * height / gameFrameHeight)};
+        };
+    const MovieResult result = vorn::playMovie(path, request);
+    MovieOutcome outcome;
+    outcome.windowClosing = result.closed;
+    outcome.windowLost = !IsWindow(window_) ||
+                         GetWindowLongPtrW(window_, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&GameWindow::procedure);
+    outcome.markers = result.markers;
+    outcome.skipped = result.skipped != 0;
+    outcome.embedded = result.embedded;
+    outcome.frames = result.frameChanges;
+    outcome.moviesPlayed = result.moviesLoaded;
+    outcome.paints = result.paints;
+    outcome.hotspotClicks = result.hotspotClicks;
+    outcome.waitingPaints = result.waitingPaints;
+    return outcome;
 }
 
 void GameWindow::captureMouse(bool capture) {
@@ -239,10 +263,6 @@ LRESULT CALLBACK GameWindow::procedure(HWND window, UINT message, WPARAM wParam,
     }
     auto* self = reinterpret_cast<GameWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    if (self->movie_ != nullptr) {
-        LRESULT result = 0;
-        if (self->movie_->handle(message, wParam, lParam, result)) return result;
-    }
     return self->handle(message, wParam, lParam);
 }
 

@@ -10,7 +10,7 @@
 //  [x] Alt+Enter and F11 full screen, restoring the exact windowed rectangle
 //  [x] original cursors from the game's "mb.exe"
 //  [x] save and open pickers in the "saves" folder beside the settings file
-//  [x] movies played inside the window with their own modal loop (window_movie_win32.cpp)
+//  [x] movies played inside the window with their own modal loop (game/movie/movie_window_win32.cpp)
 //  [x] verification captures of the painted surface
 
 #include "game/app/application.hpp"
@@ -29,8 +29,6 @@
 #include <vector>
 
 namespace vorn {
-
-class WindowMovie;
 
 class GameWindow final : public ApplicationWindow {
 public:
@@ -95,8 +93,6 @@ private:
     std::uint64_t gpuPaints_ = 0;
     std::function<void()> tickObserver_;
     std::function<std::optional<GamePoint>()> movieClicks_;
-    WindowMovie* movie_ = nullptr; // while a movie plays inside the window
-    friend class WindowMovie;
 };
 
 } // namespace vorn

@@ -27,6 +27,27 @@ std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks,
     return lengths;
 }
 
+std::int16_t* resampleChunkInto(const std::vector<std::int16_t>& x, std::uint32_t rate, std::uint32_t targetRate,
+                               std::uint64_t length, std::int16_t* out) {
+    const std::uint64_t last = x.size() - 1;
+    // p = j × rate split into h = p / targetRate and r = p mod targetRate, advanced without dividing.
+    std::uint64_t h = 0, r = 0;
+    const std::uint64_t stepWhole = rate / targetRate, stepPart = rate % targetRate;
+    for (std::uint64_t j = 0; j < length; ++j) {
+        const std::int64_t s0 = x[std::min(h, last)];
+        const std::int64_t s1 = x[std::min(h + 1, last)];
+        *out++ = static_cast<std::int16_t>(s0 + static_cast<std::int64_t>(r) * (s1 - s0) /
+                                                    static_cast<std::int64_t>(targetRate));
+        h += stepWhole;
+        r += stepPart;
+        if (r >= targetRate) {
+            r -= targetRate;
+            ++h;
+        }
+    }
+    return out;
+}
+
 SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sampleBudget,
                           std::vector<std::uint64_t>* chunkLengths) {
     std::uint32_t themeRate = 0;
@@ -53,22 +74,7 @@ SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sa
             out = std::copy(x.begin(), x.end(), out);
             continue;
         }
-        const std::uint64_t last = x.size() - 1;
-        // p = j × f split into h = p / R and r = p mod R, advanced without dividing.
-        std::uint64_t h = 0, r = 0;
-        const std::uint64_t stepWhole = f / themeRate, stepPart = f % themeRate;
-        for (std::uint64_t j = 0; j < m; ++j) {
-            const std::int64_t s0 = x[std::min(h, last)];
-            const std::int64_t s1 = x[std::min(h + 1, last)];
-            *out++ = static_cast<std::int16_t>(s0 + static_cast<std::int64_t>(r) * (s1 - s0) /
-                                                        static_cast<std::int64_t>(themeRate));
-            h += stepWhole;
-            r += stepPart;
-            if (r >= themeRate) {
-                r -= themeRate;
-                ++h;
-            }
-        }
+        out = resampleChunkInto(x, static_cast<std::uint32_t>(f), themeRate, m, out);
     }
     if (chunkLengths) *chunkLengths = std::move(lengths);
     return theme;

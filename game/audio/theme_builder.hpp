@@ -30,6 +30,12 @@ struct ThemeChunkShape {
 std::vector<std::uint64_t> planTheme(const std::vector<ThemeChunkShape>& chunks, std::uint32_t themeRate,
                                      std::uint64_t sampleBudget = themeSampleBudget);
 
+// `x` (at least one sample, played at `rate`) resampled to `targetRate` as `length` samples
+// written from `out` on, by linear interpolation between neighbouring samples, the last one
+// held; returns the end of what was written. Movie sound beds resample their clips the same way.
+std::int16_t* resampleChunkInto(const std::vector<std::int16_t>& x, std::uint32_t rate, std::uint32_t targetRate,
+                               std::uint64_t length, std::int16_t* out);
+
 // The chunks (already decoded, in playlist order; at least one) as one clip. When
 // `chunkLengths` is given it receives each chunk's length in the clip.
 SoundClip joinThemeChunks(const std::vector<SoundClip>& chunks, std::uint64_t sampleBudget = themeSampleBudget,

@@ -74,6 +74,22 @@ public:
     // Runs the boot script's "boot" handler.
     void boot();
 
+    // Saving and opening checkpoints. A host is busy while a conversation is open or the
+    // player turns or walks; neither operation runs then.
+    bool busy() const { return currentPuppet != nullptr || motionFrame.has_value() || cameraOverride.has_value(); }
+    // Reads the checkpoint into a fresh host of the same folder, checks it and takes its state
+    // over; on any failure this host is unchanged. Defined by the checkpoint library.
+    void loadGame(const std::filesystem::path& path);
+    // The save and open built-ins reach the checkpoint library through these, installed by
+    // whoever builds the host (installCheckpoints); without them both report a failure.
+    using CheckpointOperation = std::function<void(GameHost&, const std::filesystem::path&)>;
+    void setCheckpointOperations(CheckpointOperation save, CheckpointOperation open) {
+        saveCheckpoint_ = std::move(save);
+        openCheckpoint_ = std::move(open);
+    }
+    const CheckpointOperation& saveCheckpoint() const { return saveCheckpoint_; }
+    const CheckpointOperation& openCheckpoint() const { return openCheckpoint_; }
+
     // The game file of that name; see findResource in resource_index.hpp.
     const std::filesystem::path& findResource(const std::string& name) const;
 
@@ -255,6 +271,9 @@ public:
     BallTable balls;
     PlayerHitbox playerHitbox;
 
+    // The dialogue session's state at the last save, or as the last opened checkpoint held it.
+    std::vector<std::uint32_t> savedDialogueWords;
+
 private:
     // Moves every live context whose chain reaches `root`, and the resource, to the
     // pending lists; they are destroyed when the outermost handler call has returned.
@@ -290,6 +309,8 @@ private:
     PuppetObserver puppetChanged_;
     DialogueStateReader dialogueStateReader_;
     DialogueStateWriter dialogueStateWriter_;
+    CheckpointOperation saveCheckpoint_;
+    CheckpointOperation openCheckpoint_;
 };
 
 // The property holding the duration in ticks of one step of a player motion.

@@ -5,6 +5,8 @@
 
 #include "game/script/script_error.hpp"
 
+#include <stdexcept>
+
 namespace vorn {
 
 namespace {
@@ -75,12 +77,41 @@ ScriptValue nativePlugin(GameHost&, const ScriptArguments& args, bool) {
     return makeInteger(0);
 }
 
+// The save and open buttons: the player picks a file, and a failure is shown to the player
+// rather than ending the script, so the game goes on.
+ScriptValue checkpointCommand(GameHost& host, const ScriptArguments& args, bool saving) {
+    if (args.size() != 1 || !args[0].isString()) throw ScriptError(14, "save/open requires a game identifier");
+    GameHost::Media query = mediaRequest(MediaKind::Query);
+    query.name = saving ? "save-path" : "load-path";
+    query.reply = presetReply(makeString(""));
+    host.sendMedia(query);
+    const ScriptValue answer = query.reply->value_or(makeString(""));
+    if (!answer.isString()) throw ScriptError(14, "save/open path must be text");
+    if (answer.text.empty()) return makeBoolean(false);
+    try {
+        const GameHost::CheckpointOperation& operation = saving ? host.saveCheckpoint() : host.openCheckpoint();
+        if (!operation) throw std::runtime_error("checkpoints are not available");
+        operation(host, std::filesystem::path(std::u8string(answer.text.begin(), answer.text.end())));
+    } catch (const std::exception& failure) {
+        GameHost::Media box = mediaRequest(MediaKind::MessageBox);
+        box.name = std::string("Could not ") + (saving ? "save: " : "open: ") + failure.what();
+        box.reply = presetReply(makeBoolean(false));
+        host.sendMedia(box);
+        return makeBoolean(false);
+    }
+    return makeBoolean(true);
+}
+
+ScriptValue save(GameHost& host, const ScriptArguments& args, bool) { return checkpointCommand(host, args, true); }
+ScriptValue open(GameHost& host, const ScriptArguments& args, bool) { return checkpointCommand(host, args, false); }
+
 } // namespace
 
 const std::vector<HostCommandEntry>& applicationCommands() {
     static const std::vector<HostCommandEntry> commands{
         {12001, message}, {12004, delay},       {12017, playMovie},   {12039, setCursor}, {12071, quit},
         {12073, flushEvents}, {12079, dialog},  {12053, scriptError}, {12031, noop},      {12027, nativePlugin},
+        {12077, save},    {12078, open},
     };
     return commands;
 }

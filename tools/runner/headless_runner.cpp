@@ -1,6 +1,7 @@
 #include "tools/runner/headless_runner.hpp"
 
 #include "game/app/key_names.hpp"
+#include "game/checkpoint/checkpoint_file.hpp"
 #include "game/script/script_error.hpp"
 #include "game/script/script_thread.hpp"
 #include "tools/runner/dialogue_steps.hpp"
@@ -62,6 +63,7 @@ HeadlessRunner::HeadlessRunner(const std::filesystem::path& gameFolder, std::ost
     : out_(out),
       host_(std::make_unique<GameHost>(gameFolder, [this](const GameHost::Media& request) { present(request); })) {
     installPropCover(*host_);
+    installCheckpoints(*host_);
     dialogue_ = std::make_unique<RunnerDialogue>(*host_, out_);
 }
 
@@ -129,6 +131,9 @@ RunnerStep parseRunnerStep(const std::string& line) {
     } else if (name == "render") {
         if (step.words.size() < 2 || step.words.size() > 3) throw RunnerUsageError("usage: render FILE.png [REGIONS.png]");
         step.kind = RunnerStep::Render;
+    } else if (name == "save" || name == "open") {
+        expectWords(step, 2, name == "save" ? "usage: save FILE" : "usage: open FILE");
+        step.kind = name == "save" ? RunnerStep::Save : RunnerStep::Open;
     } else if (name == "figures") {
         expectWords(step, 1, "usage: figures");
         step.kind = RunnerStep::Figures;
@@ -197,6 +202,9 @@ void HeadlessRunner::runStep(const RunnerStep& step) {
     case RunnerStep::Figures:
         printFigures();
         return;
+    case RunnerStep::Save:
+    case RunnerStep::Open:
+        return checkpointStep(step);
     case RunnerStep::Render: {
         const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
         renderStep(*host_, path(step.words[1]),
@@ -229,6 +237,26 @@ void HeadlessRunner::printFigures() {
     };
     for (const std::string& name : host.actorNames) print("actor", host.actorStates.at(name));
     for (const std::string& name : host.propNames) print("prop", host.propStates.at(name));
+}
+
+// As the save and open buttons do with FILE as the picked path: a failure is shown to the
+// player as a message box and the run goes on.
+void HeadlessRunner::checkpointStep(const RunnerStep& step) {
+    const bool saving = step.kind == RunnerStep::Save;
+    const std::filesystem::path path(std::u8string(step.words[1].begin(), step.words[1].end()));
+    try {
+        if (saving)
+            saveGame(*host_, path);
+        else
+            host_->loadGame(path);
+        out_ << "checkpoint " << step.words[0] << " ok\n";
+    } catch (const std::exception& failure) {
+        GameHost::Media box = mediaRequest(MediaKind::MessageBox);
+        box.name = std::string("Could not ") + (saving ? "save: " : "open: ") + failure.what();
+        box.reply = presetReply(makeBoolean(false));
+        host_->sendMedia(box);
+        out_ << "checkpoint " << step.words[0] << " failed\n";
+    }
 }
 
 void HeadlessRunner::call(const RunnerStep& step) {

@@ -30,7 +30,7 @@ ScriptValue parseScriptArgument(const std::string& text);
 
 // One step line, checked before anything runs.
 struct RunnerStep {
-    enum Kind { Nothing, Call, Answer, Tick, MouseDown, Key, Menu, Idle, Move, Figures, Render } kind = Nothing;
+    enum Kind { Nothing, Call, Answer, Tick, MouseDown, Key, Menu, Idle, Move, Figures, Render, Save, Open } kind = Nothing;
     std::vector<std::string> words; // the line's words, the step's name first
     bool dialogue = false;          // the player's input to an open conversation (dialogue_steps.hpp)
 };
@@ -65,6 +65,7 @@ private:
     void call(const RunnerStep& step);
     void printWorld();
     void printFigures();
+    void checkpointStep(const RunnerStep& step);
 
     std::ostream& out_;
     std::map<std::string, ScriptValue> queryAnswers_;

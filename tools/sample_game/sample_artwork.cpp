@@ -159,8 +159,13 @@ std::vector<std::uint8_t> sampleFlatBackdrop(const std::string& flat) {
         authoring::IndexedFrame frame = blank(512, 384, panel);
         fill(frame, 16, 16, 496, 20, panelEdge);
         fill(frame, 16, 364, 496, 368, panelEdge);
-        fill(frame, 200, 300, 312, 340, buttonFace);
-        fill(frame, 200, 300, 312, 302, panelEdge);
+        // Save, Open and Quit along the bottom, the way back at the top left.
+        for (const std::int32_t left : {40, 200, 360}) {
+            fill(frame, left, 300, left + 112, 340, buttonFace);
+            fill(frame, left, 300, left + 112, 302, panelEdge);
+        }
+        fill(frame, 40, 40, 200, 80, buttonFace);
+        fill(frame, 40, 40, 200, 42, panelEdge);
         return authoring::encodeFrame(frame);
     }
     return {};

@@ -107,6 +107,21 @@ handler mousedown(point)
   @16029("forward")
 endhandler
 
+# The O key turns to the options flat and back.
+handler keydown(key)
+  global flat
+  if key <> "O"
+    exit
+  endif
+  if flat = "options"
+    outside()
+    exit
+  endif
+  @showset(false)
+  flat = "options"
+  @gotoflat("options")
+endhandler
+
 # The harbour's own button: what the player does where they stand.
 handler act()
   global here

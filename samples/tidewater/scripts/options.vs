@@ -1,11 +1,11 @@
-# Save, open and quit come with checkpoints; for now only quitting asks.
-handler press()
-  pass
-endhandler
-
-# The evening's hour is written across the top of the options.
+# The options flat (the O key): save the evening, open a saved one, leave, or go back out.
 handler openflat()
   @visualeffect(effect5, 8)
-  # x 120, y 40, packed as x * 65536 + y
-  @drawstring("Dusk at Tidewater harbour", 7864360, 1, 0)
+  @setcursor("hand")
+  # Points are packed as x * 65536 + y.
+  @drawstring("Dusk at Tidewater harbour", 13107400, 1, 0)
+  @drawstring("Back to the harbour", 3276860, 1, 0)
+  @drawstring("Save", 5243246, 1, 0)
+  @drawstring("Open", 15729006, 1, 0)
+  @drawstring("Quit", 26214766, 1, 0)
 endhandler

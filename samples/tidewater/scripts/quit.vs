@@ -1,5 +1,5 @@
-# The quit button asks first; its flat and the stage hear the press too.
+# Leaving the harbour ends the game.
 handler press()
-  @12079("Leave the harbour?")
-  pass
+  @12079("The harbour lamps fade behind you. Goodbye.")
+  @quit()
 endhandler

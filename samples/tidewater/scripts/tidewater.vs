@@ -10,7 +10,7 @@ endhandler
 
 # The flats the player can turn to: the options, and back out to the harbour.
 handler options()
-  @gotoflat("options")
+  @12081(keydown("O"))
   return "options"
 endhandler
 

@@ -1,0 +1,9 @@
+#include "game/checkpoint/process_id.hpp"
+
+#include <unistd.h>
+
+namespace vorn {
+
+std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+} // namespace vorn

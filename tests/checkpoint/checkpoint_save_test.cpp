@@ -1,0 +1,172 @@
+// Where and when a game may be saved, and that a save replaces the old file only whole.
+
+#include "tests/checkpoint/checkpoint_fixture.hpp"
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace vorn::testing {
+namespace {
+
+TEST(CheckpointSave, RefusedTargetsAndBusyGames) {
+    CheckpointGame game;
+    const std::filesystem::path folder = game.game.folder();
+    std::filesystem::create_directories(folder / "DATA" / "Saves");
+    std::filesystem::create_directories(folder.string() + "-saves");
+    const std::string outside = "save outside the read-only original game folder";
+    const std::string extension = "native saves require the .vornsave extension";
+    const struct {
+        std::filesystem::path target;
+        std::string failure;
+    } cases[] = {
+        {folder / "slot.vornsave", outside},
+        {folder / "DATA" / "Saves" / "slot.vornsave", outside},
+        {folder / "DATA" / "Saves" / ".." / "slot.vornsave", outside},
+        {std::filesystem::path(folder.string() + "-saves") / "slot.vornsave", "no failure"},
+        {game.saves / "SLOT.VORNSAVE", "no failure"},
+        {game.saves / "slot.vornsav", extension},
+        {game.saves / "slot.txt", extension},
+        {game.saves / ".vornsave", extension},
+        {game.saves / "slot", extension},
+    };
+    for (const auto& test : cases) EXPECT_EQ(codedFailureOf([&] { saveGame(game.host(), test.target); }), test.failure) << test.target;
+    EXPECT_FALSE(std::filesystem::exists(game.saves / "slot.txt"));
+    std::filesystem::remove_all(folder.string() + "-saves");
+    EXPECT_NE(codedFailureOf([&] { saveGame(game.host(), game.saves / "none" / "slot.vornsave"); }).find("canonical"),
+              std::string::npos);
+
+    const std::filesystem::path path = game.saved();
+    game.host().cameraOverride = CameraOverride{};
+    EXPECT_EQ(codedFailureOf([&] { saveGame(game.host(), path); }), "finish the current conversation or movement before saving");
+    EXPECT_EQ(codedFailureOf([&] { game.host().loadGame(path); }), "finish the current conversation or movement before opening");
+}
+
+// The built-ins ask for the path, show a failure to the player and let the script go on.
+TEST(CheckpointSave, TheSaveAndOpenCommandsAskForAPathAndReportFailures) {
+    CheckpointGame game;
+    std::string picked;
+    std::vector<std::string> asked;
+    std::vector<std::string> boxes;
+    GameHost host(game.game.folder(), [&](const GameHost::Media& request) {
+        if (request.kind == static_cast<std::int32_t>(MediaKind::Query)) {
+            asked.push_back(request.name);
+            *request.reply = makeString(picked);
+        }
+        if (request.kind == static_cast<std::int32_t>(MediaKind::MessageBox)) boxes.push_back(request.name);
+    });
+    installCheckpoints(host);
+    host.call(host.bootContext, "go", {}, "boot", "", false, true);
+    const auto run = [&](const std::string& handler, const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        picked.assign(text.begin(), text.end());
+        const std::size_t before = boxes.size();
+        host.call(host.bootContext, handler, {}, "boot", "", false, true);
+        return boxes.size() == before ? "quiet" : boxes.back();
+    };
+    const std::filesystem::path slot = game.saves / "slot.vornsave";
+    EXPECT_EQ(run("savegame", ""), "quiet");
+    EXPECT_FALSE(std::filesystem::exists(slot));
+    EXPECT_EQ(run("savegame", slot), "quiet");
+    EXPECT_TRUE(std::filesystem::exists(slot));
+    EXPECT_EQ(run("savegame", game.saves / "slot.txt"), "Could not save: native saves require the .vornsave extension");
+    host.cursorName = "hand";
+    EXPECT_EQ(run("opengame", slot), "quiet");
+    EXPECT_EQ(host.cursorName, "arrow");
+    EXPECT_EQ(run("opengame", game.saves / "gone.vornsave").rfind("Could not open: filesystem error: file_size", 0), 0u);
+    EXPECT_EQ(asked, (std::vector<std::string>{"save-path", "save-path", "save-path", "load-path", "load-path"}));
+}
+
+TEST(CheckpointSave, AFailedSaveLeavesTheOldFileAsItWas) {
+    CheckpointGame game;
+    const std::filesystem::path path = game.saved();
+    const std::vector<std::uint8_t> old = fileBytes(path);
+    game.host().cursorName = "hand";
+    // Something else holds the temporary file's name (a folder that cannot be removed).
+    std::filesystem::path blocked = path;
+    blocked += ".tmp." + std::to_string(
+#ifdef _WIN32
+                             static_cast<unsigned long>(_getpid())
+#else
+                             static_cast<unsigned long>(::getpid())
+#endif
+                         );
+    std::filesystem::create_directories(blocked / "inside");
+    EXPECT_EQ(codedFailureOf([&] { saveGame(game.host(), path); }), "could not write checkpoint");
+    EXPECT_EQ(fileBytes(path), old);
+    std::filesystem::remove_all(blocked);
+    EXPECT_EQ(codedFailureOf([&] { saveGame(game.host(), path); }), "no failure");
+    EXPECT_NE(fileBytes(path), old);
+    EXPECT_FALSE(std::filesystem::exists(blocked));
+}
+
+#ifndef _WIN32
+TEST(CheckpointSave, AReadOnlyFolderKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+    CheckpointGame game;
+    const std::filesystem::path path = game.saved();
+    const std::vector<std::uint8_t> old = fileBytes(path);
+    game.host().cursorName = "hand";
+    ::chmod(game.saves.path().c_str(), 0555);
+    const std::string failure = codedFailureOf([&] { saveGame(game.host(), path); });
+    ::chmod(game.saves.path().c_str(), 0755);
+    EXPECT_EQ(failure, "could not write checkpoint");
+    EXPECT_EQ(fileBytes(path), old);
+}
+
+// A save killed at any moment leaves the old checkpoint or the new one, whole.
+TEST(CheckpointSave, ASaveKilledAtARandomMomentLeavesOneWholeFile) {
+    CheckpointGame game;
+    const std::filesystem::path path = game.saved();
+    const std::vector<std::uint8_t> old = fileBytes(path);
+    game.host().cursorName = "hand";
+    const std::vector<std::uint8_t> fresh = stateOf(game.host());
+    // Kills are spread over twice the time a save takes, so some land before the replacement
+    // and some after it.
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) writeFile(path, old), saveGame(game.host(), path);
+    const auto saveMicroseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 5 + 1;
+    std::mt19937 random(1217);
+    int oldSeen = 0;
+    int freshSeen = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        writeFile(path, old);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                saveGame(game.host(), path);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(random() % static_cast<unsigned>(2 * saveMicroseconds)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::vector<std::uint8_t> now = fileBytes(path);
+        ASSERT_TRUE(now == old || now == fresh) << "attempt " << attempt << ": " << now.size() << " bytes";
+        (now == old ? oldSeen : freshSeen) += 1;
+        auto opened = game.makeHost();
+        EXPECT_EQ(codedFailureOf([&] { opened->host->loadGame(path); }), "no failure");
+        std::filesystem::path temporary = path;
+        temporary += ".tmp." + std::to_string(child);
+        std::filesystem::remove(temporary);
+    }
+    // The kills must have come both before and after the replacement for the test to mean anything.
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(freshSeen, 0);
+}
+#endif
+
+} // namespace
+} // namespace vorn::testing
