@@ -12,7 +12,8 @@
 //   render FILE.png   capture the window's picture to FILE.png (beside the log)
 // Blank lines and lines starting with '#' are skipped. Every step waits until no script runs
 // but the idle step; tick, render, answer, choose and interrupt also go in while the scripts
-// wait on the player in a conversation. While a movie
+// wait on the player in a conversation (choose waits for the question, skipping an idle
+// animation in front of it). While a movie
 // waits for a click, the next step, if it is a mousedown, is that click.
 
 #include <cstdint>

@@ -70,10 +70,25 @@ void VerificationRun::windowClosed() {
     pass();
 }
 
+// A reply is chosen once the question shows. An idle animation or a replayed line may stand
+// in front of it (when depends on the machine's pace): it is skipped, as a player presses
+// Escape to get back to the question; a line the script says is waited out like any step.
+bool VerificationRun::readyFor(const ReplayStep& step) {
+    if (step.kind != ReplayStep::Choose || !app_.awaitingPlayer()) return true;
+    const DialogueRequest request = app_.session().currentRequest();
+    if (request.kind == DialogueRequest::Choice) return true;
+    if (request.kind == DialogueRequest::Line && request.purpose != DialogueRequest::Said) {
+        app_.keyDown(27, false);
+        app_.keyUp(27);
+    }
+    return false;
+}
+
 void VerificationRun::tick() {
     movieWaitPolls_ = 0;
     if (done_ || app_.failed()) return;
-    if (!app_.atRest() && !(app_.awaitingPlayer() && goesInDuringConversation())) {
+    const bool runnable = app_.atRest() || (app_.awaitingPlayer() && goesInDuringConversation());
+    if (!runnable || (waitTicks_ == 0 && next_ < steps_.size() && !readyFor(steps_[next_]))) {
         if (++stalledTicks_ >= stallTicks) {
             done_ = true;
             app_.fail(app_.startupPhase() ? mode_ + " run: the boot did not return"

@@ -49,6 +49,7 @@ private:
     void runStep(const ReplayStep& step);
     void pass();
     bool goesInDuringConversation() const;
+    bool readyFor(const ReplayStep& step);
     void capture(const std::filesystem::path& path);
 
     Application& app_;

@@ -1,10 +1,10 @@
 // dialog_driver: starts a program, answers the message boxes it shows and reports them.
 //
-//   dialog_driver.exe [--send STEP[,STEP...]] PROGRAM [ARGS...]
+//   dialog_driver.exe [--timeout SECONDS] [--send STEP[,STEP...]] PROGRAM [ARGS...]
 //
 // Prints one line "box caption=CAPTION text=TEXT" (UTF-8) for every message box the child
 // shows, pressing its default button, then "exit=CODE". A child that runs longer than 60 s
-// is killed and reported as "timeout". Start-up error boxes are thus tested instead of
+// (or the given timeout) is killed and reported as "timeout". Start-up error boxes are thus tested instead of
 // hanging the run.
 //
 // --send drives the child's main window (its visible top-level window that is no message
@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +127,12 @@ std::wstring boxText(HWND box) {
 
 int wmain(int argc, wchar_t** argv) {
     int first = 1;
+    ULONGLONG timeoutMs = 60000;
+    if (argc > 2 && std::wstring(argv[1]) == L"--timeout") {
+        timeoutMs = static_cast<ULONGLONG>(std::wcstoul(argv[2], nullptr, 10)) * 1000;
+        argv += 2;
+        argc -= 2;
+    }
     std::vector<std::wstring> steps;
     if (argc > 2 && std::wstring(argv[1]) == L"--send") {
         steps = splitSteps(argv[2]);
@@ -150,7 +157,7 @@ int wmain(int argc, wchar_t** argv) {
     std::set<HWND> answered;
     std::size_t nextStep = 0;
     bool waitingForBox = false;
-    const ULONGLONG deadline = GetTickCount64() + 60000;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
         if (GetTickCount64() > deadline) {
             TerminateProcess(process.hProcess, 99);

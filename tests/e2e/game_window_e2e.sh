@@ -27,7 +27,8 @@ fail() {
 # lamp room's choice film and the ending; the game quits by itself after the last step.
 story="$here/../../samples/tidewater/story.steps"
 mkdir -p "$work/story"
-actual=$(wine "$driver" "$game_exe" "$(winpath "$sample")" "$(winpath "$work/story/story.log")" --replay-smoke \
+# A whole evening takes about 20 s; a loaded machine gets four minutes before the driver gives up.
+actual=$(wine "$driver" --timeout 240 "$game_exe" "$(winpath "$sample")" "$(winpath "$work/story/story.log")" --replay-smoke \
   "$(winpath "$story")" 2>/dev/null | tr -d '\r')
 log="$work/story/story.log"
 if [[ "$actual" == "exit=0" ]] && grep -q '^PASS replay-smoke .* steps=32 captures=6$' "$log" &&

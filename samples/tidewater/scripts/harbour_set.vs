@@ -6,13 +6,15 @@ handler openset()
 endhandler
 
 # The horn timer is set on the quay; the quay leaves it to the set.
-# Each horn darkens the harbour a little more: the colours are mixed a quarter of the way
-# towards black.
+# Each horn after the first darkens the harbour a little more: the colours are mixed a quarter
+# of the way towards black.
 handler horn()
   global horns
   horns = horns + 1
   @playsound("horn")
-  @mixclut("current", "black", 0, 255, 64)
+  if horns > 1
+    @mixclut("current", "black", 0, 255, 64)
+  endif
   if horns < 3
     @settimer("scene", "quay", "horn", 1200)
     exit
