@@ -28,7 +28,7 @@ check() {
   local name=$1 expected=$2 movie=$3
   shift 3
   local actual line missing=0
-  actual=$(wine "$driver" "$(winpath "$sample/MOVIES/$movie")" "$@" 2>&1 | tr -d '\r')
+  actual=$(wine "$driver" "$(winpath "$sample/MOVIES/$movie")" "$@" 2>/dev/null | tr -d '\r')
   while IFS= read -r line; do
     grep -qxF -- "$line" <<< "$actual" || missing=1
   done <<< "$expected"
