@@ -225,19 +225,6 @@ void fillWorld(GameHost& host) {
     }
 }
 
-// The same mapping the Application makes from its settings.
-RestorationSettings restorationOf(const LauncherSettings& settings) {
-    RestorationSettings restoration;
-    restoration.enabled = settings.restorationEnabled;
-    restoration.deblock = settings.deblock;
-    restoration.chroma = settings.chroma;
-    restoration.detail = settings.detail;
-    restoration.multiscale = settings.multiscale;
-    restoration.temporal = settings.temporal;
-    restoration.temporalStrength = settings.temporalStrength;
-    return restoration;
-}
-
 // An Application past its start-up, showing the full world.
 AppRun& worldRun() {
     static const std::unique_ptr<AppRun> run = [] {
@@ -303,7 +290,7 @@ BENCHMARK(BM_StartToFirstPaint)->MeasureProcessCPUTime()->Unit(benchmark::kMicro
 void BM_ComposeFrame(benchmark::State& state) {
     AppRun& run = worldRun();
     if (!checkWorld(state, run)) return;
-    const RestorationSettings restoration = restorationOf(run.app->settings());
+    const RestorationSettings restoration = run.app->restorationSettings();
     std::size_t regions = 0;
     for (auto _ : state) {
         const GameFrame frame = composeGameFrame(run.app->host(), &run.app->restorationCache(), restoration);

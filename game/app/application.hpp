@@ -82,6 +82,8 @@ public:
     // skipping the intro films.
     void applySettings(const LauncherSettings& settings);
     const LauncherSettings& settings() const { return settings_; }
+    // The restoration the settings ask for, as frame composition takes it.
+    RestorationSettings restorationSettings() const;
 
     // ---- Script work (main thread). Dropped while work runs or after a failure.
     void startScript(std::function<void()> work, WorkKind kind);
@@ -201,7 +203,6 @@ private:
 
     void composeDisplay(bool force);
     void noteHostState();
-    RestorationSettings restorationSettings() const;
     void closeReplyTable();
 
     CommandLine commandLine_;
