@@ -12,9 +12,7 @@
 #include <windows.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -49,15 +47,6 @@ std::string modeName(const std::u16string& modeSwitch) {
     for (const char16_t unit : modeSwitch.substr(modeSwitch.rfind(u"--", 0) == 0 ? 2 : 0))
         name.push_back(static_cast<char>(unit));
     return name;
-}
-
-// The replay and full start-up runs take a step file at index 4; the others replay nothing.
-std::vector<vorn::ReplayStep> verificationSteps(const vorn::CommandLine& commandLine) {
-    if (!(commandLine.replaySmoke || commandLine.fullStartupSmoke) || commandLine.modeArguments.empty()) return {};
-    std::ifstream file(vorn::pathFromNative(commandLine.modeArguments[0]), std::ios::binary);
-    std::ostringstream text;
-    if (!file || !(text << file.rdbuf())) throw std::runtime_error("cannot read replay steps");
-    return vorn::parseReplaySteps(text.str());
 }
 
 void logLine(vorn::Application& app, const std::string& line) {
@@ -97,9 +86,10 @@ int wmain(int argc, wchar_t** argv) {
         window = std::make_unique<vorn::GameWindow>(app, *cursors, savesFolder(commandLine), started.settings.width,
                                                     started.settings.height, commandLine.verification);
         app.attachWindow(*window);
-        if (const std::optional<std::string> unavailable = vorn::unavailableVerification(commandLine)) {
+        vorn::VerificationPlan plan = vorn::planVerification(commandLine);
+        if (plan.refusal && !plan.checkpoint) {
             // Through the one error path: the log says why and the window closes, exit 1.
-            app.fail(*unavailable);
+            app.fail(*plan.refusal);
             return;
         }
         if (started.settings.fullscreen) window->toggleFullscreen();
@@ -119,7 +109,7 @@ int wmain(int argc, wchar_t** argv) {
         if (commandLine.verification) {
             vorn::GameWindow* shown = window.get();
             verification = std::make_unique<vorn::VerificationRun>(
-                app, modeName(commandLine.modeSwitch), verificationSteps(commandLine), commandLine.logPath,
+                app, modeName(commandLine.modeSwitch), std::move(plan), commandLine.logPath,
                 vorn::VerificationHooks{[shown] { return shown->captureSurface(); }, [shown] { return shown->paints(); },
                                         [shown] { shown->postClose(); }});
             // How long the player waits for a picture: from the program's start to its first paint.
@@ -134,7 +124,10 @@ int wmain(int argc, wchar_t** argv) {
             });
             window->setMovieClickSource([&verification] { return verification->movieClick(); });
         }
-        app.boot();
+        if (verification)
+            verification->start();
+        else
+            app.boot();
     });
     if (code != 0) return code;
 

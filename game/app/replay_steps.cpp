@@ -51,8 +51,11 @@ ReplayStep parseLine(const std::string& line, const std::vector<std::string>& wo
     } else if (name == "render") {
         step.kind = ReplayStep::Render;
         expect(words.size() == 2 || words.size() == 3);
+    } else if (name == "save" || name == "open") {
+        step.kind = name == "save" ? ReplayStep::Save : ReplayStep::Open;
+        expect(words.size() == 2);
     } else if (name == "call" || name == "move" || name == "figures" || name == "finish" || name == "timeout" ||
-               name == "repeat" || name == "reply" || name == "save" || name == "open") {
+               name == "repeat" || name == "reply") {
         throw std::runtime_error("replay step not available in the game window: " + name);
     } else {
         expect(false);

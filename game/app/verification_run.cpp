@@ -1,26 +1,66 @@
 #include "game/app/verification_run.hpp"
 
 #include "game/app/png_export.hpp"
+#include "game/checkpoint/checkpoint_archive.hpp"
+#include "game/checkpoint/checkpoint_file.hpp"
+
+#include <stdexcept>
 
 namespace vorn {
 
-VerificationRun::VerificationRun(Application& app, std::string mode, std::vector<ReplayStep> steps,
+namespace {
+
+std::filesystem::path utf8Path(const std::string& text) { return std::u8string(text.begin(), text.end()); }
+
+// The save and open of the game's own buttons, their failures in the words the player sees.
+void saveCheckpoint(GameHost& host, const std::filesystem::path& path) {
+    try {
+        if (!host.saveCheckpoint()) throw std::runtime_error("checkpoints are not available");
+        host.saveCheckpoint()(host, path);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(std::string("Could not save: ") + failure.what());
+    }
+}
+
+void openCheckpoint(GameHost& host, const std::filesystem::path& path) {
+    try {
+        if (!host.openCheckpoint()) throw std::runtime_error("checkpoints are not available");
+        host.openCheckpoint()(host, path);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(std::string("Could not open: ") + failure.what());
+    }
+}
+
+// The game just opened from `path` saves to the file's own bytes, or the section where the
+// two first part is named.
+void requireSameStateAsFile(GameHost& host, const std::filesystem::path& path) {
+    const CheckpointBody saved = checkpointBodyOf(readCheckpointFile(path));
+    CheckpointArchive now = CheckpointArchive::writer();
+    now.walk(host);
+    if (now.bytes == saved.bytes) return;
+    std::size_t differs = 0;
+    while (differs < now.bytes.size() && differs < saved.bytes.size() && now.bytes[differs] == saved.bytes[differs])
+        ++differs;
+    std::string section = "the end";
+    for (std::size_t i = 0; i < now.sectionEnds.size(); ++i)
+        if (differs < now.sectionEnds[i]) {
+            section = now.sections[i].first;
+            break;
+        }
+    throw std::runtime_error("the game opened from " + path.filename().string() +
+                             " does not save to the same checkpoint (first difference in " + section + ")");
+}
+
+} // namespace
+
+VerificationRun::VerificationRun(Application& app, std::string mode, VerificationPlan plan,
                                  std::filesystem::path logPath, VerificationHooks hooks)
-    : app_(app), mode_(std::move(mode)), steps_(std::move(steps)), logPath_(std::move(logPath)),
+    : app_(app), mode_(std::move(mode)), plan_(std::move(plan)), logPath_(std::move(logPath)),
       hooks_(std::move(hooks)) {}
 
-std::optional<std::string> unavailableVerification(const CommandLine& commandLine) {
-    std::string name;
-    for (const char16_t unit : commandLine.modeSwitch) name.push_back(static_cast<char>(unit));
-    switch (commandLine.verificationReach) {
-    case VerificationReach::anyGame:
-        return std::nullopt;
-    case VerificationReach::originalScenes:
-        return name + " needs the original game's scenes and cannot check this game folder";
-    case VerificationReach::checkpoint:
-        return name + " starts from a native checkpoint, and this version of Vorn cannot open checkpoints yet";
-    }
-    return std::nullopt;
+void VerificationRun::start() {
+    if (!plan_.checkpoint) return app_.boot();
+    app_.startScript([&host = app_.host(), path = *plan_.checkpoint] { openCheckpoint(host, path); }, WorkKind::Boot);
 }
 
 std::filesystem::path capturePathFor(const std::filesystem::path& logPath) {
@@ -37,12 +77,14 @@ void VerificationRun::capture(const std::filesystem::path& path) {
 // Ticks, pictures, reply choices and skips go in while a conversation waits on the player;
 // clicks, keys and menu actions wait until it is over, as the world they aim at is not shown.
 bool VerificationRun::goesInDuringConversation() const {
-    if (next_ >= steps_.size()) return true;
-    switch (steps_[next_].kind) {
+    if (next_ >= plan_.steps.size()) return true;
+    switch (plan_.steps[next_].kind) {
     case ReplayStep::MouseDown:
     case ReplayStep::Key:
     case ReplayStep::Menu:
     case ReplayStep::Idle:
+    case ReplayStep::Save:
+    case ReplayStep::Open:
         return false;
     default:
         return true;
@@ -54,7 +96,7 @@ void VerificationRun::pass() {
     app_.log().write("PASS " + mode_ + " frames=" + std::to_string(hooks_.paints()) +
                      " media=" + std::to_string(counters.mediaPresented) +
                      " scripts=" + std::to_string(counters.scriptWorkReturned) +
-                     " steps=" + std::to_string(steps_.size()) + " captures=" + std::to_string(captures_) + "\n");
+                     " steps=" + std::to_string(plan_.steps.size()) + " captures=" + std::to_string(captures_) + "\n");
     app_.log().flush();
     passed_ = true;
 }
@@ -62,9 +104,9 @@ void VerificationRun::pass() {
 void VerificationRun::windowClosed() {
     if (done_ || app_.failed()) return;
     done_ = true;
-    if (next_ < steps_.size()) {
+    if (next_ < plan_.steps.size()) {
         app_.fail(mode_ + " run: the game ended before step " + std::to_string(next_ + 1) + " of " +
-                  std::to_string(steps_.size()));
+                  std::to_string(plan_.steps.size()));
         return;
     }
     pass();
@@ -74,6 +116,7 @@ void VerificationRun::windowClosed() {
 // in front of it (when depends on the machine's pace): it is skipped, as a player presses
 // Escape to get back to the question; a line the script says is waited out like any step.
 bool VerificationRun::readyFor(const ReplayStep& step) {
+    if (step.kind == ReplayStep::Save || step.kind == ReplayStep::Open) return !app_.busy();
     if (step.kind != ReplayStep::Choose || !app_.awaitingPlayer()) return true;
     const DialogueRequest request = app_.session().currentRequest();
     if (request.kind == DialogueRequest::Choice) return true;
@@ -88,7 +131,7 @@ void VerificationRun::tick() {
     movieWaitPolls_ = 0;
     if (done_ || app_.failed()) return;
     const bool runnable = app_.atRest() || (app_.awaitingPlayer() && goesInDuringConversation());
-    if (!runnable || (waitTicks_ == 0 && next_ < steps_.size() && !readyFor(steps_[next_]))) {
+    if (!runnable || (waitTicks_ == 0 && next_ < plan_.steps.size() && !readyFor(plan_.steps[next_]))) {
         if (++stalledTicks_ >= stallTicks) {
             done_ = true;
             app_.fail(app_.startupPhase() ? mode_ + " run: the boot did not return"
@@ -102,7 +145,11 @@ void VerificationRun::tick() {
         return;
     }
     try {
-        if (next_ < steps_.size()) return runStep(steps_[next_++]);
+        if (next_ < plan_.steps.size()) return runStep(plan_.steps[next_++]);
+        if (plan_.refusal) {
+            done_ = true;
+            return app_.fail(*plan_.refusal);
+        }
         if (++playedTicks_ < playTicks) return;
         done_ = true;
         capture(capturePathFor(logPath_));
@@ -116,8 +163,8 @@ void VerificationRun::tick() {
 
 std::optional<GamePoint> VerificationRun::movieClick() {
     if (done_ || app_.failed()) return std::nullopt;
-    if (next_ < steps_.size() && steps_[next_].kind == ReplayStep::MouseDown) {
-        const ReplayStep& step = steps_[next_++];
+    if (next_ < plan_.steps.size() && plan_.steps[next_].kind == ReplayStep::MouseDown) {
+        const ReplayStep& step = plan_.steps[next_++];
         movieWaitPolls_ = 0;
         app_.log().write("movie click " + std::to_string(step.x) + "," + std::to_string(step.y) + "\n");
         return GamePoint{step.x, step.y};
@@ -168,9 +215,26 @@ void VerificationRun::runStep(const ReplayStep& step) {
         app_.setVerificationPath(step.words[1], step.words[2].substr(2));
         return;
     case ReplayStep::Render:
-        capture(logPath_.parent_path() / std::filesystem::path(std::u8string(step.words[1].begin(), step.words[1].end())));
+        capture(logPath_.parent_path() / utf8Path(step.words[1]));
         return;
+    case ReplayStep::Save:
+    case ReplayStep::Open:
+        return checkpointStep(step);
     }
+}
+
+// As script work, as the game's buttons run it: the host is the worker's while it runs.
+void VerificationRun::checkpointStep(const ReplayStep& step) {
+    GameHost& host = app_.host();
+    const std::filesystem::path path = utf8Path(step.words[1]);
+    if (step.kind == ReplayStep::Save)
+        return app_.startScript([&host, path] { saveCheckpoint(host, path); }, WorkKind::Menu);
+    app_.startScript(
+        [&host, path, compare = step.sameStateAsFile] {
+            openCheckpoint(host, path);
+            if (compare) requireSameStateAsFile(host, path);
+        },
+        WorkKind::Menu);
 }
 
 } // namespace vorn

@@ -8,7 +8,7 @@
 
 #include "game/app/application.hpp"
 #include "game/app/game_viewport.hpp"
-#include "game/app/replay_steps.hpp"
+#include "game/app/verification_plan.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,8 +31,11 @@ public:
     static constexpr std::uint32_t stallTicks = 3750; // about a minute without coming to rest
 
     // `mode` names the run in its pass line ("smoke", "replay-smoke", ...).
-    VerificationRun(Application& app, std::string mode, std::vector<ReplayStep> steps, std::filesystem::path logPath,
+    VerificationRun(Application& app, std::string mode, VerificationPlan plan, std::filesystem::path logPath,
                     VerificationHooks hooks);
+
+    // Boots the game, or opens the plan's checkpoint in place of the boot.
+    void start();
 
     // After every timer tick.
     void tick();
@@ -51,10 +54,11 @@ private:
     bool goesInDuringConversation() const;
     bool readyFor(const ReplayStep& step);
     void capture(const std::filesystem::path& path);
+    void checkpointStep(const ReplayStep& step);
 
     Application& app_;
     std::string mode_;
-    std::vector<ReplayStep> steps_;
+    VerificationPlan plan_;
     std::filesystem::path logPath_;
     VerificationHooks hooks_;
     std::size_t next_ = 0;
@@ -66,12 +70,6 @@ private:
     bool passed_ = false;
     bool done_ = false;
 };
-
-// Why this build cannot carry out the command line's verification run, or nothing when it can.
-// Runs from a native checkpoint wait for checkpoints; the runs that check the original game's
-// own scenes cannot be written without that game, so they say so rather than pass on a folder
-// they were never made for.
-std::optional<std::string> unavailableVerification(const CommandLine& commandLine);
 
 // The capture beside the log: the log's path with the extension ".png".
 std::filesystem::path capturePathFor(const std::filesystem::path& logPath);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,33 @@ TEST(CheckpointSave, AReadOnlyFolderKeepsTheOldFile) {
     ::chmod(game.saves.path().c_str(), 0755);
     EXPECT_EQ(failure, "could not write checkpoint");
     EXPECT_EQ(fileBytes(path), old);
+}
+
+// A disk that fills up while the checkpoint is written: a child whose files may not grow past
+// a few bytes (the superuser too) saves over the old file.
+TEST(CheckpointSave, AFullDiskKeepsTheOldFile) {
+    CheckpointGame game;
+    const std::filesystem::path path = game.saved();
+    const std::vector<std::uint8_t> old = fileBytes(path);
+    ASSERT_GT(old.size(), 64u);
+    game.host().cursorName = "hand";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{40, 40};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        const std::string failure = codedFailureOf([&] { saveGame(game.host(), path); });
+        ::_exit(failure == "could not write checkpoint" ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with \"could not write checkpoint\"";
+    EXPECT_EQ(fileBytes(path), old);
+    std::filesystem::path temporary = path;
+    temporary += ".tmp." + std::to_string(child);
+    EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 // A save killed at any moment leaves the old checkpoint or the new one, whole.

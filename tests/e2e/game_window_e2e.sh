@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game window under Wine (run through wine_run.sh): the sample game played through from
 # the quay to the lighthouse clock by its step file, its captures against golden pictures; a
-# script error ending in the error box; the runs that need checkpoints or the original game.
+# script error ending in the error box; saving and opening; the runs that start from a
+# checkpoint or need the original game.
 #   game_window_e2e.sh WINDOWS_BUILD_DIR NATIVE_VORN_TOOL
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -93,11 +94,42 @@ expect_refusal() {
     grep ERROR "$work/refused.log" | sed 's/^/     /'
   fi
 }
-expect_refusal "a checkpoint run before checkpoints exist" \
-  "--checkpoint-smoke starts from a native checkpoint, and this version of Vorn cannot open checkpoints yet" \
-  --checkpoint-smoke "$(winpath "$work/none.vornsave")"
 expect_refusal "a run of the original game's scenes" \
   "--map-smoke needs the original game's scenes and cannot check this game folder" --map-smoke
+
+# --- Checkpoints: the options' Save button writes the evening (the picker answered by the
+# steps), the Open button opens it again; a checkpoint run opens it in place of the boot, plays,
+# saves beside its log and opens that, and must find the same game; a damaged file is refused.
+mkdir -p "$work/saves"
+saved="$work/saves/evening.vornsave"
+printf 'tick 30\nkey 79\nanswer save-path s:%s\nmousedown 100 320\nmousedown 100 60\nkey 79\nanswer load-path s:%s\nmousedown 250 320\n' \
+  "$(winpath "$saved")" "$(winpath "$saved")" > "$work/saves/buttons.steps"
+out=$(wine "$driver" "$game_exe" "$(winpath "$sample")" "$(winpath "$work/saves/buttons.log")" --replay-smoke \
+  "$(winpath "$work/saves/buttons.steps")" 2>/dev/null | tr -d '\r')
+if [[ "$out" == "exit=0" && -s "$saved" ]] && grep -q '^PASS replay-smoke .* steps=8 ' "$work/saves/buttons.log" &&
+  ! grep -q '^media 17 Could not' "$work/saves/buttons.log"; then
+  ok "the Save and Open buttons write and open the evening"
+else
+  fail "the Save and Open buttons write and open the evening"
+  echo "$out" | sed 's/^/     /'
+  grep -v '^event returned\|^media 5 update' "$work/saves/buttons.log" | tail -20 | sed 's/^/     /'
+fi
+out=$(wine "$driver" "$game_exe" "$(winpath "$sample")" "$(winpath "$work/saves/checkpoint.log")" --checkpoint-smoke \
+  "$(winpath "$saved")" 2>/dev/null | tr -d '\r')
+if [[ "$out" == "exit=0" && -s "$work/saves/checkpoint.vornsave" ]] &&
+  grep -q '^PASS checkpoint-smoke .* steps=3 captures=1$' "$work/saves/checkpoint.log"; then
+  ok "a checkpoint run opens, plays, saves and opens the same game again"
+else
+  fail "a checkpoint run opens, plays, saves and opens the same game again"
+  echo "$out" | sed 's/^/     /'
+  grep -v '^event returned\|^media 5 update' "$work/saves/checkpoint.log" | tail -20 | sed 's/^/     /'
+fi
+head -c 40 "$saved" > "$work/saves/cut.vornsave"
+expect_refusal "a checkpoint run refuses a damaged checkpoint" "Could not open: unsupported checkpoint format" \
+  --checkpoint-smoke "$(winpath "$work/saves/cut.vornsave")"
+expect_refusal "a run of the original game's scenes opens its checkpoint, then says why it stops" \
+  "--fistfight-smoke needs the original game's scenes and cannot check this game folder" \
+  --fistfight-smoke "$(winpath "$saved")" win
 
 echo "game window e2e: $failures failed"
 [[ $failures == 0 ]]
