@@ -13,21 +13,13 @@ namespace {
 std::filesystem::path utf8Path(const std::string& text) { return std::u8string(text.begin(), text.end()); }
 
 // The save and open of the game's own buttons, their failures in the words the player sees.
-void saveCheckpoint(GameHost& host, const std::filesystem::path& path) {
+void runCheckpoint(GameHost& host, const std::filesystem::path& path, bool saving) {
     try {
-        if (!host.saveCheckpoint()) throw std::runtime_error("checkpoints are not available");
-        host.saveCheckpoint()(host, path);
+        const GameHost::CheckpointOperation& operation = saving ? host.saveCheckpoint() : host.openCheckpoint();
+        if (!operation) throw std::runtime_error("checkpoints are not available");
+        operation(host, path);
     } catch (const std::exception& failure) {
-        throw std::runtime_error(std::string("Could not save: ") + failure.what());
-    }
-}
-
-void openCheckpoint(GameHost& host, const std::filesystem::path& path) {
-    try {
-        if (!host.openCheckpoint()) throw std::runtime_error("checkpoints are not available");
-        host.openCheckpoint()(host, path);
-    } catch (const std::exception& failure) {
-        throw std::runtime_error(std::string("Could not open: ") + failure.what());
+        throw std::runtime_error(std::string("Could not ") + (saving ? "save: " : "open: ") + failure.what());
     }
 }
 
@@ -60,7 +52,8 @@ VerificationRun::VerificationRun(Application& app, std::string mode, Verificatio
 
 void VerificationRun::start() {
     if (!plan_.checkpoint) return app_.boot();
-    app_.startScript([&host = app_.host(), path = *plan_.checkpoint] { openCheckpoint(host, path); }, WorkKind::Boot);
+    app_.startScript([&host = app_.host(), path = *plan_.checkpoint] { runCheckpoint(host, path, false); },
+                     WorkKind::Boot);
 }
 
 std::filesystem::path capturePathFor(const std::filesystem::path& logPath) {
@@ -228,10 +221,10 @@ void VerificationRun::checkpointStep(const ReplayStep& step) {
     GameHost& host = app_.host();
     const std::filesystem::path path = utf8Path(step.words[1]);
     if (step.kind == ReplayStep::Save)
-        return app_.startScript([&host, path] { saveCheckpoint(host, path); }, WorkKind::Menu);
+        return app_.startScript([&host, path] { runCheckpoint(host, path, true); }, WorkKind::Menu);
     app_.startScript(
         [&host, path, compare = step.sameStateAsFile] {
-            openCheckpoint(host, path);
+            runCheckpoint(host, path, false);
             if (compare) requireSameStateAsFile(host, path);
         },
         WorkKind::Menu);
