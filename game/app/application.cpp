@@ -64,6 +64,12 @@ void Application::startScript(std::function<void()> work, WorkKind kind) {
     session().startWorker(std::move(work));
 }
 
+void Application::queueScript(std::function<void()> work, WorkKind kind) {
+    if (failed_) return;
+    if (!busy_ && !startupPhase_) return startScript(std::move(work), kind);
+    queuedWork_ = QueuedWork{std::move(work), kind};
+}
+
 void Application::boot() {
     startScript([this] { host_->boot(); }, WorkKind::Boot);
 }

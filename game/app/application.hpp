@@ -87,6 +87,9 @@ public:
 
     // ---- Script work (main thread). Dropped while work runs or after a failure.
     void startScript(std::function<void()> work, WorkKind kind);
+    // Work that waits for its turn like the player's input: started once no script runs at
+    // all, before buffered input and the next idle step (a verification run's save or open).
+    void queueScript(std::function<void()> work, WorkKind kind);
     void boot();
     bool busy() const { return busy_; }
     bool startupPhase() const { return startupPhase_; }
@@ -94,7 +97,8 @@ public:
     // world from the idle handler is never without script work, yet input still reaches it
     // (buffered until the step ends).
     bool atRest() const {
-        return !startupPhase_ && (!busy_ || workKind_ == WorkKind::Idle) && !bufferedClick_ && bufferedKeys_.empty();
+        return !startupPhase_ && (!busy_ || workKind_ == WorkKind::Idle) && !bufferedClick_ && bufferedKeys_.empty() &&
+               !queuedWork_;
     }
 
     // ---- The timer tick and closing.
@@ -246,6 +250,11 @@ private:
     std::array<bool, 256> keysDown_{};
     std::deque<BufferedKey> bufferedKeys_;
     std::optional<BufferedClick> bufferedClick_;
+    struct QueuedWork {
+        std::function<void()> work;
+        WorkKind kind = WorkKind::None;
+    };
+    std::optional<QueuedWork> queuedWork_;
     std::int32_t pointerX_ = -1, pointerY_ = -1;
     bool held_ = false;
     ReplyPress replyPress_;

@@ -212,6 +212,11 @@ void Application::focusLost() {
 }
 
 void Application::dispatchBuffered() {
+    if (queuedWork_) {
+        QueuedWork queued = std::move(*queuedWork_);
+        queuedWork_.reset();
+        return startScript(std::move(queued.work), queued.kind);
+    }
     if (bufferedClick_) {
         const BufferedClick click = std::move(*bufferedClick_);
         bufferedClick_.reset();

@@ -109,7 +109,6 @@ void VerificationRun::windowClosed() {
 // in front of it (when depends on the machine's pace): it is skipped, as a player presses
 // Escape to get back to the question; a line the script says is waited out like any step.
 bool VerificationRun::readyFor(const ReplayStep& step) {
-    if (step.kind == ReplayStep::Save || step.kind == ReplayStep::Open) return !app_.busy();
     if (step.kind != ReplayStep::Choose || !app_.awaitingPlayer()) return true;
     const DialogueRequest request = app_.session().currentRequest();
     if (request.kind == DialogueRequest::Choice) return true;
@@ -201,6 +200,10 @@ void VerificationRun::runStep(const ReplayStep& step) {
         app_.keyUp('1' + step.number);
         return;
     case ReplayStep::Interrupt:
+        // A line that ended on its own before the step's turn (a slow machine gets fewer ticks
+        // per second of game time) leaves nothing to skip, and Escape would cancel the
+        // question behind it instead.
+        if (app_.awaitingPlayer() && app_.session().currentRequest().kind != DialogueRequest::Line) return;
         app_.keyDown(27, false);
         app_.keyUp(27);
         return;
@@ -216,13 +219,14 @@ void VerificationRun::runStep(const ReplayStep& step) {
     }
 }
 
-// As script work, as the game's buttons run it: the host is the worker's while it runs.
+// As script work, as the game's buttons run it (the host is the worker's while it runs), once
+// the idle step under way has ended.
 void VerificationRun::checkpointStep(const ReplayStep& step) {
     GameHost& host = app_.host();
     const std::filesystem::path path = utf8Path(step.words[1]);
     if (step.kind == ReplayStep::Save)
-        return app_.startScript([&host, path] { runCheckpoint(host, path, true); }, WorkKind::Menu);
-    app_.startScript(
+        return app_.queueScript([&host, path] { runCheckpoint(host, path, true); }, WorkKind::Menu);
+    app_.queueScript(
         [&host, path, compare = step.sameStateAsFile] {
             runCheckpoint(host, path, false);
             if (compare) requireSameStateAsFile(host, path);

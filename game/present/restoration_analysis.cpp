@@ -10,70 +10,139 @@ namespace {
 constexpr std::int32_t boxRadius = 2;
 constexpr std::int32_t momentCount = 9; // 1, Y, Y², Cb, Cr, Cb², Cr², Y·Cb, Y·Cr
 constexpr std::int32_t coefficientCount = 5;
-constexpr std::size_t maxBoxChannels = 16;
 
 // Running sum along one row of interleaved values: the window gains the value entering on the
-// right before it loses the one leaving on the left. Up to maxBoxChannels channels run side by
-// side, each in its own running sum, so their additions overlap instead of waiting on one another.
-void horizontalSums(const float* row, std::int32_t width, std::int32_t channels, float* out) {
-    const auto stride = static_cast<std::size_t>(channels);
+// right before it loses the one leaving on the left. The channels run side by side, each in its
+// own running sum, so their additions share vector lanes instead of waiting on one another.
+// The sums are stored interleaved like the input, or (Planar) one plane per channel, plane c at
+// out + c × width, so that the vertical pass and the per-pixel measures read them contiguously.
+template <std::int32_t Channels, bool Planar>
+void horizontalSums(const float* in, std::int32_t width, float* out) {
+    const auto at = [](std::int32_t x) { return static_cast<std::size_t>(x) * Channels; };
+    const auto store = [&](std::int32_t x, const std::array<float, Channels>& sum) {
+        for (std::int32_t c = 0; c < Channels; ++c) {
+            if constexpr (Planar)
+                out[static_cast<std::size_t>(c) * width + x] = sum[c];
+            else
+                out[at(x) + c] = sum[c];
+        }
+    };
     // From x = 1 a value enters while x + boxRadius < width and one leaves once x > boxRadius.
     const std::int32_t enterEnd = std::max(1, width - boxRadius);
     const std::int32_t leaveFrom = boxRadius + 1;
-    for (std::size_t first = 0; first < stride; first += maxBoxChannels) {
-        const std::size_t group = std::min(maxBoxChannels, stride - first);
-        const float* in = row + first;
-        float* o = out + first;
-        const auto at = [&](std::int32_t x) { return static_cast<std::size_t>(x) * stride; };
-        std::array<float, maxBoxChannels> sum{};
-        for (std::int32_t x = 0; x <= boxRadius && x < width; ++x)
-            for (std::size_t c = 0; c < group; ++c) sum[c] += in[at(x) + c];
-        for (std::size_t c = 0; c < group; ++c) o[c] = sum[c];
-        std::int32_t x = 1;
-        for (; x < width && x < leaveFrom; ++x) {
-            if (x < enterEnd)
-                for (std::size_t c = 0; c < group; ++c) sum[c] += in[at(x + boxRadius) + c];
-            for (std::size_t c = 0; c < group; ++c) o[at(x) + c] = sum[c];
+    std::array<float, Channels> sum{};
+    for (std::int32_t x = 0; x <= boxRadius && x < width; ++x)
+        for (std::int32_t c = 0; c < Channels; ++c) sum[c] += in[at(x) + c];
+    store(0, sum);
+    std::int32_t x = 1;
+    for (; x < width && x < leaveFrom; ++x) {
+        if (x < enterEnd)
+            for (std::int32_t c = 0; c < Channels; ++c) sum[c] += in[at(x + boxRadius) + c];
+        store(x, sum);
+    }
+    for (; x < enterEnd; ++x) {
+        for (std::int32_t c = 0; c < Channels; ++c) {
+            sum[c] += in[at(x + boxRadius) + c];
+            sum[c] -= in[at(x - boxRadius - 1) + c];
         }
-        for (; x < enterEnd; ++x)
-            for (std::size_t c = 0; c < group; ++c) {
-                sum[c] += in[at(x + boxRadius) + c];
-                sum[c] -= in[at(x - boxRadius - 1) + c];
-                o[at(x) + c] = sum[c];
-            }
-        for (; x < width; ++x)
-            for (std::size_t c = 0; c < group; ++c) {
-                sum[c] -= in[at(x - boxRadius - 1) + c];
-                o[at(x) + c] = sum[c];
-            }
+        store(x, sum);
+    }
+    for (; x < width; ++x) {
+        for (std::int32_t c = 0; c < Channels; ++c) sum[c] -= in[at(x - boxRadius - 1) + c];
+        store(x, sum);
+    }
+}
+
+// One step of the vertical running sums over a row of values (in either layout): the row
+// entering below is added before the row leaving above is taken away, in 64-bit float, and the
+// sums are stored as 32-bit float.
+template <bool Enter, bool Leave>
+void verticalStep(std::size_t count, const float* entering, const float* leaving, double* column, float* out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        double v = column[i];
+        if constexpr (Enter) v += static_cast<double>(entering[i]);
+        if constexpr (Leave) v -= static_cast<double>(leaving[i]);
+        column[i] = v;
+        out[i] = static_cast<float>(v);
+    }
+}
+
+struct BoxBuffers {
+    std::vector<float> input;
+    std::vector<float> ring;
+    std::vector<double> column;
+    std::vector<float> out;
+};
+
+// The 5 × 5 box sums, one output row at a time, so callers that use each row once need no
+// whole-image buffer. rowSource(y, scratch) returns the width × Channels values of row y, either
+// written into scratch or already held elsewhere; emitRow(y, sums) receives the sums of row y.
+template <std::int32_t Channels, bool Planar, typename RowSource, typename EmitRow>
+void streamBoxSums(std::int32_t width, std::int32_t height, BoxBuffers& buffers, RowSource&& rowSource,
+                   EmitRow&& emitRow) {
+    const std::size_t rowValues = static_cast<std::size_t>(width) * Channels;
+    constexpr std::int32_t ringRows = 2 * boxRadius + 2;
+    buffers.input.resize(rowValues);
+    buffers.ring.resize(rowValues * ringRows);
+    buffers.column.assign(rowValues, 0.0);
+    buffers.out.resize(rowValues);
+    float* ring = buffers.ring.data();
+    double* column = buffers.column.data();
+    float* out = buffers.out.data();
+    const auto horizontal = [&](std::int32_t y) {
+        float* sums = ring + static_cast<std::size_t>(y % ringRows) * rowValues;
+        horizontalSums<Channels, Planar>(rowSource(y, buffers.input.data()), width, sums);
+        return static_cast<const float*>(sums);
+    };
+    for (std::int32_t y = 0; y <= boxRadius && y < height; ++y) {
+        const float* row = horizontal(y);
+        for (std::size_t i = 0; i < rowValues; ++i) column[i] += static_cast<double>(row[i]);
+    }
+    for (std::int32_t y = 0; y < height; ++y) {
+        const float* entering = y > 0 && y + boxRadius < height ? horizontal(y + boxRadius) : nullptr;
+        const float* leaving =
+            y > 0 && y - boxRadius - 1 >= 0 ? ring + static_cast<std::size_t>((y - boxRadius - 1) % ringRows) * rowValues : nullptr;
+        if (entering && leaving)
+            verticalStep<true, true>(rowValues, entering, leaving, column, out);
+        else if (entering)
+            verticalStep<true, false>(rowValues, entering, leaving, column, out);
+        else if (leaving)
+            verticalStep<false, true>(rowValues, entering, leaving, column, out);
+        else
+            verticalStep<false, false>(rowValues, entering, leaving, column, out);
+        emitRow(y, static_cast<const float*>(out));
     }
 }
 
 void fillMoments(const YccImage& image, std::int32_t y, float* row) {
+    const std::size_t first = image.at(0, y);
+    const float* luma = image.y.data() + first;
+    const float* cbRow = image.cb.data() + first;
+    const float* crRow = image.cr.data() + first;
+    const std::uint8_t* opaque = image.opaque.data() + first;
     for (std::int32_t x = 0; x < image.width; ++x) {
-        float* m = row + x * momentCount;
-        const std::size_t i = image.at(x, y);
-        if (!image.opaque[i]) {
+        float* m = row + static_cast<std::size_t>(x) * momentCount;
+        if (!opaque[x]) {
             std::fill(m, m + momentCount, 0.0f);
             continue;
         }
-        const float luma = image.y[i], cb = image.cb[i], cr = image.cr[i];
+        const float l = luma[x], cb = cbRow[x], cr = crRow[x];
         m[0] = 1.0f;
-        m[1] = luma;
-        m[2] = luma * luma;
+        m[1] = l;
+        m[2] = l * l;
         m[3] = cb;
         m[4] = cr;
         m[5] = cb * cb;
         m[6] = cr * cr;
-        m[7] = luma * cb;
-        m[8] = luma * cr;
+        m[7] = l * cb;
+        m[8] = l * cr;
     }
 }
 
 // Interior distance: up to 3 steps from the nearest transparent pixel or image border.
-std::vector<std::uint8_t> interiorDistances(const YccImage& image) {
+void interiorDistances(const YccImage& image, std::vector<std::uint8_t>& d) {
     const std::int32_t w = image.width, h = image.height;
-    std::vector<std::uint8_t> d(static_cast<std::size_t>(w) * h, 0);
+    d.assign(static_cast<std::size_t>(w) * h, 0);
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x) {
             const std::size_t i = image.at(x, y);
@@ -92,54 +161,84 @@ std::vector<std::uint8_t> interiorDistances(const YccImage& image) {
             if (y + 1 < h) v = std::min(v, d[i + static_cast<std::size_t>(w)] + 1);
             d[i] = static_cast<std::uint8_t>(v);
         }
-    return d;
 }
 
 struct CoarseMeans {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<float> sums;  // box sums of the 2 × 2 block moments
-    std::vector<float> means; // the sums divided by their count (at least 1), once per cell
+    std::vector<float> blocks; // the per-pixel moments summed over 2 × 2 blocks
+    std::vector<float> means;  // their box sums divided by their count (at least 1), once per cell
 };
 
-CoarseMeans coarseSums(const YccImage& image) {
+// Where a pixel column (or row) samples the coarse cells: the two nearest cells, clamped to the
+// coarse image, and the weight of the second. The same for every row, so worked out once.
+struct CoarseTap {
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    float t = 0.0f;
+};
+
+CoarseTap coarseTap(std::int32_t position, std::int32_t coarseSize) {
+    const float f = (static_cast<float>(position) - 0.5f) * 0.5f;
+    const float floored = std::floor(f);
+    const auto i = static_cast<std::int32_t>(floored);
+    return {std::clamp(i, 0, coarseSize - 1), std::clamp(i + 1, 0, coarseSize - 1), f - floored};
+}
+
+// Buffers kept from one restoration to the next: sprites are restored one after another on the
+// window's thread, and allocating (and first touching) these planes for each would cost more
+// than filling them.
+struct AnalysisBuffers {
+    BoxBuffers box;
+    std::vector<float> moments;
     CoarseMeans coarse;
+    std::vector<float> coefficients;
+    std::vector<std::uint8_t> distance;
+    std::vector<float> rows; // per-row measures, one plane per measure
+    std::vector<std::uint8_t> clearTaps;
+    std::vector<CoarseTap> columnTaps;
+};
+
+void coarseSums(const YccImage& image, AnalysisBuffers& buffers) {
+    CoarseMeans& coarse = buffers.coarse;
     coarse.width = (image.width + 1) / 2;
     coarse.height = (image.height + 1) / 2;
-    std::vector<float> blocks(static_cast<std::size_t>(coarse.width) * coarse.height * momentCount, 0.0f);
-    std::vector<float> row(static_cast<std::size_t>(image.width) * momentCount);
+    coarse.blocks.assign(static_cast<std::size_t>(coarse.width) * coarse.height * momentCount, 0.0f);
+    buffers.moments.resize(static_cast<std::size_t>(image.width) * momentCount);
+    float* row = buffers.moments.data();
     for (std::int32_t y = 0; y < image.height; ++y) {
-        fillMoments(image, y, row.data());
-        float* target = blocks.data() + static_cast<std::size_t>(y / 2) * coarse.width * momentCount;
-        for (std::int32_t x = 0; x < image.width; ++x)
-            for (std::int32_t k = 0; k < momentCount; ++k) target[(x / 2) * momentCount + k] += row[x * momentCount + k];
+        fillMoments(image, y, row);
+        float* target = coarse.blocks.data() + static_cast<std::size_t>(y / 2) * coarse.width * momentCount;
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            float* cell = target + static_cast<std::size_t>(x / 2) * momentCount;
+            const float* moments = row + static_cast<std::size_t>(x) * momentCount;
+            std::array<float, momentCount> sum;
+            for (std::int32_t k = 0; k < momentCount; ++k) sum[k] = cell[k] + moments[k];
+            std::copy(sum.begin(), sum.end(), cell);
+        }
     }
     const std::size_t rowValues = static_cast<std::size_t>(coarse.width) * momentCount;
-    boxSums(coarse.width, coarse.height, momentCount,
-            [&](std::int32_t y, float* out) { std::copy_n(blocks.data() + y * rowValues, rowValues, out); },
-            coarse.sums);
-    coarse.means.resize(coarse.sums.size());
-    for (std::size_t cell = 0; cell < coarse.sums.size(); cell += momentCount) {
-        const float* s = coarse.sums.data() + cell;
-        float* mean = coarse.means.data() + cell;
-        const float count = std::max(s[0], 1.0f);
-        mean[0] = count;
-        for (std::int32_t k = 1; k < momentCount; ++k) mean[k] = s[k] / count;
-    }
-    return coarse;
+    coarse.means.resize(coarse.blocks.size());
+    streamBoxSums<momentCount, false>(
+        coarse.width, coarse.height, buffers.box,
+        [&](std::int32_t y, float*) { return static_cast<const float*>(coarse.blocks.data() + y * rowValues); },
+        [&](std::int32_t y, const float* sums) {
+            float* means = coarse.means.data() + static_cast<std::size_t>(y) * rowValues;
+            for (std::size_t cell = 0; cell < rowValues; cell += momentCount) {
+                const float* s = sums + cell;
+                float* mean = means + cell;
+                const float count = std::max(s[0], 1.0f);
+                mean[0] = count;
+                for (std::int32_t k = 1; k < momentCount; ++k) mean[k] = s[k] / count;
+            }
+        });
 }
 
 // Coarse measures of one pixel from the four nearest coarse cells, bilinearly.
-void sampleCoarse(const CoarseMeans& coarse, std::int32_t x, std::int32_t y, float luma, PixelAnalysis& a) {
-    const float fx = (static_cast<float>(x) - 0.5f) * 0.5f;
-    const float fy = (static_cast<float>(y) - 0.5f) * 0.5f;
-    const float floorX = std::floor(fx), floorY = std::floor(fy);
-    const float tx = fx - floorX, ty = fy - floorY;
-    const auto ix = static_cast<std::int32_t>(floorX), iy = static_cast<std::int32_t>(floorY);
-    const auto clampX = [&](std::int32_t v) { return std::clamp(v, 0, coarse.width - 1); };
-    const auto clampY = [&](std::int32_t v) { return std::clamp(v, 0, coarse.height - 1); };
-    const std::array<std::int32_t, 4> tapX{clampX(ix), clampX(ix + 1), clampX(ix), clampX(ix + 1)};
-    const std::array<std::int32_t, 4> tapY{clampY(iy), clampY(iy), clampY(iy + 1), clampY(iy + 1)};
+void sampleCoarse(const CoarseMeans& coarse, const CoarseTap& across, const CoarseTap& down, float luma, PixelAnalysis& a) {
+    const float tx = across.t, ty = down.t;
+    const std::array<std::int32_t, 4> tapX{across.first, across.second, across.first, across.second};
+    const std::array<std::int32_t, 4> tapY{down.first, down.first, down.second, down.second};
     const std::array<float, 4> weight{(1.0f - tx) * (1.0f - ty), tx * (1.0f - ty), (1.0f - tx) * ty, tx * ty};
     std::array<float, momentCount> m{};
     for (std::int32_t t = 0; t < 4; ++t) {
@@ -156,7 +255,33 @@ void sampleCoarse(const CoarseMeans& coarse, std::int32_t x, std::int32_t y, flo
     a.blotch = (1.0f - ramp(std::sqrt(vYc), 4.0f, 10.0f)) * ramp(std::sqrt(vCc), 2.0f, 7.0f);
 }
 
+// |v(+2) + v(+1) − v(−1) − v(−2)| × 0.5 along one direction (offset = one step in the plane).
+inline float stepAcross(const float* v, std::size_t i, std::ptrdiff_t offset) {
+    const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(i);
+    return std::fabs(v[c + 2 * offset] + v[c + offset] - v[c - offset] - v[c - 2 * offset]) * 0.5f;
+}
+
+// The edge measures below for a pixel whose sixteen taps all lie inside and are opaque.
+void clearEdges(const YccImage& image, std::size_t i, PixelAnalysis& a) {
+    const std::ptrdiff_t row = image.width;
+    const float* luma = image.y.data();
+    const float* cb = image.cb.data();
+    const float* cr = image.cr.data();
+    float gl = 0.0f, gc = 0.0f;
+    const auto direction = [&](std::ptrdiff_t offset) {
+        gl = std::max(gl, stepAcross(luma, i, offset));
+        gc = std::max(gc, stepAcross(cb, i, offset) + stepAcross(cr, i, offset));
+    };
+    direction(1);
+    direction(row);
+    direction(row + 1);
+    direction(1 - row);
+    a.lumaEdge = ramp(gl, 4.0f, 20.0f);
+    a.chromaEdge = ramp(gc, 8.0f, 20.0f);
+}
+
 // Edge strength along the four directions: the largest luma and colour steps across the pixel.
+// The general form, for pixels near the border or near transparent pixels.
 void measureEdges(const YccImage& image, std::int32_t x, std::int32_t y, PixelAnalysis& a) {
     const std::int32_t w = image.width;
     const std::size_t centre = image.at(x, y);
@@ -194,110 +319,139 @@ void measureEdges(const YccImage& image, std::int32_t x, std::int32_t y, PixelAn
     a.chromaEdge = ramp(gc, 8.0f, 20.0f);
 }
 
-// The 5 × 5 box sums, one output row at a time, so callers that use each row once need no
-// whole-image buffer. rowSource(y, scratch) returns the width × channels values of row y, either
-// written into scratch or already held elsewhere; emitRow(y, sums) receives the sums of row y.
-template <typename RowSource, typename EmitRow>
-void streamBoxSums(std::int32_t width, std::int32_t height, std::int32_t channels, RowSource&& rowSource,
-                   EmitRow&& emitRow) {
-    const std::size_t rowValues = static_cast<std::size_t>(width) * channels;
-    constexpr std::int32_t ringRows = 2 * boxRadius + 2;
-    std::vector<float> input(rowValues);
-    std::vector<float> ring(rowValues * ringRows);
-    std::vector<double> column(rowValues, 0.0);
-    std::vector<float> out(rowValues);
-    const auto horizontal = [&](std::int32_t y) {
-        float* sums = ring.data() + static_cast<std::size_t>(y % ringRows) * rowValues;
-        horizontalSums(rowSource(y, input.data()), width, channels, sums);
-        return sums;
-    };
-    for (std::int32_t y = 0; y <= boxRadius && y < height; ++y) {
-        const float* row = horizontal(y);
-        for (std::size_t i = 0; i < rowValues; ++i) column[i] += static_cast<double>(row[i]);
-    }
-    for (std::int32_t y = 0; y < height; ++y) {
-        if (y > 0) {
-            if (y + boxRadius < height) {
-                const float* entering = horizontal(y + boxRadius);
-                for (std::size_t i = 0; i < rowValues; ++i) column[i] += static_cast<double>(entering[i]);
-            }
-            if (y - boxRadius - 1 >= 0) {
-                const float* leaving = ring.data() + static_cast<std::size_t>((y - boxRadius - 1) % ringRows) * rowValues;
-                for (std::size_t i = 0; i < rowValues; ++i) column[i] -= static_cast<double>(leaving[i]);
-            }
-        }
-        for (std::size_t i = 0; i < rowValues; ++i) out[i] = static_cast<float>(column[i]);
-        emitRow(y, static_cast<const float*>(out.data()));
+// Per-row measures of the opaque pixels of a row, from the moment sums (one plane per moment).
+enum RowPlane : std::int32_t { rowTexture, rowNoise, rowK1, rowK2, rowK3, rowK4, rowPlanes };
+enum GuidedPlane : std::int32_t { guidedCbPlane, guidedCrPlane, guidedPlanes };
+
+template <bool Multiscale>
+void momentMeasures(std::int32_t w, const float* s, const std::uint8_t* opaque, float* rows) {
+    const auto plane = [&](std::int32_t c) { return s + static_cast<std::size_t>(c) * w; };
+    const float *s0 = plane(0), *s1 = plane(1), *s2 = plane(2), *s3 = plane(3), *s4 = plane(4), *s5 = plane(5),
+                *s6 = plane(6), *s7 = plane(7), *s8 = plane(8);
+    const auto out = [&](std::int32_t r) { return rows + static_cast<std::size_t>(r) * w; };
+    float *texture = out(rowTexture), *noise = out(rowNoise), *k1 = out(rowK1), *k2 = out(rowK2), *k3 = out(rowK3),
+          *k4 = out(rowK4);
+    for (std::int32_t x = 0; x < w; ++x) {
+        if (!opaque[x]) continue;
+        const float n = std::max(s0[x], 1.0f);
+        const float mY = s1[x] / n, mCb = s3[x] / n, mCr = s4[x] / n;
+        const float vY = std::max(s2[x] / n - mY * mY, 0.0f);
+        const float d = vY + 36.0f;
+        const float cB = s7[x] / n - mCb * mY;
+        const float cR = s8[x] / n - mCr * mY;
+        k1[x] = cB / d;
+        k2[x] = mCb - (cB / d) * mY;
+        k3[x] = cR / d;
+        k4[x] = mCr - (cR / d) * mY;
+        texture[x] = ramp(std::sqrt(vY), 6.0f, 20.0f);
+        float vC = std::max(s5[x] / n - mCb * mCb, 0.0f) + std::max(s6[x] / n - mCr * mCr, 0.0f);
+        if constexpr (Multiscale) vC = std::max(vC - (cB * cB + cR * cR) / d, 0.0f);
+        noise[x] = ramp(std::sqrt(vC), 0.8f, 6.2f);
     }
 }
+
+// Guided colour of every pixel of row y, from the coefficient sums (one plane per coefficient).
+void guidedMeasures(const YccImage& ref, std::int32_t y, const float* k, float* rows) {
+    const std::int32_t w = ref.width;
+    const std::size_t first = ref.at(0, y);
+    const float* luma = ref.y.data() + first;
+    const auto plane = [&](std::int32_t c) { return k + static_cast<std::size_t>(c) * w; };
+    const float *k0 = plane(0), *k1 = plane(1), *k2 = plane(2), *k3 = plane(3), *k4 = plane(4);
+    const auto out = [&](std::int32_t r) { return rows + static_cast<std::size_t>(r) * w; };
+    float *guidedCb = out(guidedCbPlane), *guidedCr = out(guidedCrPlane);
+    for (std::int32_t x = 0; x < w; ++x) {
+        const float n = std::max(k0[x], 1.0f);
+        guidedCb[x] = (luma[x] * k1[x] + k2[x]) / n;
+        guidedCr[x] = (luma[x] * k3[x] + k4[x]) / n;
+    }
+}
+
+// Per pixel of row y (2 … height − 3): whether all sixteen edge taps are opaque.
+void markClearTaps(const YccImage& ref, std::int32_t y, std::uint8_t* clear) {
+    const std::int32_t w = ref.width;
+    const std::ptrdiff_t row = w;
+    const std::uint8_t* o = ref.opaque.data() + ref.at(0, y);
+    for (std::int32_t x = 2; x + 2 < w; ++x) {
+        std::uint8_t all = 1;
+        for (const std::ptrdiff_t offset : {std::ptrdiff_t{1}, row, row + 1, 1 - row})
+            all &= o[x + 2 * offset] & o[x + offset] & o[x - offset] & o[x - 2 * offset];
+        clear[x] = all;
+    }
+}
+
+thread_local AnalysisBuffers analysisBuffers;
+
+// Planes for pictures much larger than a sprite are not worth keeping between restorations.
+constexpr std::size_t keptPixels = 512 * 512;
 
 } // namespace
 
-void boxSums(std::int32_t width, std::int32_t height, std::int32_t channels,
-             const std::function<void(std::int32_t, float*)>& fillRow, std::vector<float>& sums) {
-    const std::size_t rowValues = static_cast<std::size_t>(width) * channels;
-    sums.resize(rowValues * height);
-    streamBoxSums(
-        width, height, channels,
-        [&](std::int32_t y, float* scratch) {
-            fillRow(y, scratch);
-            return static_cast<const float*>(scratch);
-        },
-        [&](std::int32_t y, const float* row) { std::copy_n(row, rowValues, sums.data() + static_cast<std::size_t>(y) * rowValues); });
-}
-
-std::vector<PixelAnalysis> analyzeFrame(const YccImage& ref, bool multiscale) {
+void analyzeFrame(const YccImage& ref, bool multiscale, std::vector<PixelAnalysis>& analysis) {
     const std::int32_t w = ref.width, h = ref.height;
     const std::size_t count = static_cast<std::size_t>(w) * h;
-    std::vector<PixelAnalysis> analysis(count);
+    AnalysisBuffers& buffers = analysisBuffers;
+    analysis.resize(count);
 
-    CoarseMeans coarse;
-    if (multiscale) coarse = coarseSums(ref);
+    if (multiscale) {
+        coarseSums(ref, buffers);
+        buffers.columnTaps.resize(static_cast<std::size_t>(w));
+        for (std::int32_t x = 0; x < w; ++x) buffers.columnTaps[static_cast<std::size_t>(x)] = coarseTap(x, buffers.coarse.width);
+    }
 
     // Per pixel: local statistics from the moment sums, the coefficients of the luma-to-colour
     // fit, and (multiscale) the coarse measures. Transparent pixels keep zero coefficients.
-    std::vector<float> coefficients(count * coefficientCount, 0.0f);
-    streamBoxSums(
-        w, h, momentCount,
+    buffers.coefficients.resize(count * coefficientCount);
+    buffers.rows.resize(static_cast<std::size_t>(w) * std::max<std::int32_t>(rowPlanes, guidedPlanes));
+    float* rows = buffers.rows.data();
+    streamBoxSums<momentCount, true>(
+        w, h, buffers.box,
         [&](std::int32_t y, float* scratch) {
             fillMoments(ref, y, scratch);
             return static_cast<const float*>(scratch);
         },
-        [&](std::int32_t y, const float* rowSums) {
+        [&](std::int32_t y, const float* sums) {
+            const std::uint8_t* opaqueRow = ref.opaque.data() + ref.at(0, y);
+            const CoarseTap rowTap = multiscale ? coarseTap(y, buffers.coarse.height) : CoarseTap{};
+            if (multiscale)
+                momentMeasures<true>(w, sums, opaqueRow, rows);
+            else
+                momentMeasures<false>(w, sums, opaqueRow, rows);
+            const auto measure = [&](std::int32_t r, std::int32_t x) { return rows[static_cast<std::size_t>(r) * w + x]; };
             for (std::int32_t x = 0; x < w; ++x) {
                 const std::size_t i = ref.at(x, y);
-                if (!ref.opaque[i]) continue;
-                const float* s = rowSums + static_cast<std::size_t>(x) * momentCount;
-                const float n = std::max(s[0], 1.0f);
-                const float mY = s[1] / n, mCb = s[3] / n, mCr = s[4] / n;
-                const float vY = std::max(s[2] / n - mY * mY, 0.0f);
-                const float d = vY + 36.0f;
-                const float cB = s[7] / n - mCb * mY;
-                const float cR = s[8] / n - mCr * mY;
-                float* k = coefficients.data() + i * coefficientCount;
-                k[0] = 1.0f;
-                k[1] = cB / d;
-                k[2] = mCb - (cB / d) * mY;
-                k[3] = cR / d;
-                k[4] = mCr - (cR / d) * mY;
                 PixelAnalysis& a = analysis[i];
-                a.texture = ramp(std::sqrt(vY), 6.0f, 20.0f);
-                float vC = std::max(s[5] / n - mCb * mCb, 0.0f) + std::max(s[6] / n - mCr * mCr, 0.0f);
-                if (multiscale) vC = std::max(vC - (cB * cB + cR * cR) / d, 0.0f);
-                a.chromaNoise = ramp(std::sqrt(vC), 0.8f, 6.2f);
-                if (multiscale) sampleCoarse(coarse, x, y, ref.y[i], a);
+                a = PixelAnalysis{};
+                float* k = buffers.coefficients.data() + i * coefficientCount;
+                if (!ref.opaque[i]) {
+                    std::fill(k, k + coefficientCount, 0.0f);
+                    continue;
+                }
+                k[0] = 1.0f;
+                k[1] = measure(rowK1, x);
+                k[2] = measure(rowK2, x);
+                k[3] = measure(rowK3, x);
+                k[4] = measure(rowK4, x);
+                a.texture = measure(rowTexture, x);
+                a.chromaNoise = measure(rowNoise, x);
+                if (multiscale) sampleCoarse(buffers.coarse, buffers.columnTaps[static_cast<std::size_t>(x)], rowTap, ref.y[i], a);
             }
         });
 
-    const std::vector<std::uint8_t> distance = interiorDistances(ref);
+    interiorDistances(ref, buffers.distance);
     for (std::size_t i = 0; i < count; ++i)
-        analysis[i].interior = ref.opaque[i] ? smoothstep(clamp01((static_cast<float>(distance[i]) - 1.0f) * 0.5f)) : 1.0f;
+        if (ref.opaque[i]) analysis[i].interior = smoothstep(clamp01((static_cast<float>(buffers.distance[i]) - 1.0f) * 0.5f));
 
+    buffers.clearTaps.assign(static_cast<std::size_t>(w), 0);
+    std::uint8_t* clearTaps = buffers.clearTaps.data();
     const std::size_t rowCoefficients = static_cast<std::size_t>(w) * coefficientCount;
-    streamBoxSums(
-        w, h, coefficientCount,
-        [&](std::int32_t y, float*) { return static_cast<const float*>(coefficients.data() + static_cast<std::size_t>(y) * rowCoefficients); },
-        [&](std::int32_t y, const float* rowSums) {
+    streamBoxSums<coefficientCount, true>(
+        w, h, buffers.box,
+        [&](std::int32_t y, float*) { return static_cast<const float*>(buffers.coefficients.data() + static_cast<std::size_t>(y) * rowCoefficients); },
+        [&](std::int32_t y, const float* sums) {
+            const bool edgesClear = y >= 2 && y + 2 < h && w >= 5;
+            if (edgesClear) markClearTaps(ref, y, clearTaps);
+            guidedMeasures(ref, y, sums, rows);
+            const auto measure = [&](std::int32_t r, std::int32_t x) { return rows[static_cast<std::size_t>(r) * w + x]; };
             for (std::int32_t x = 0; x < w; ++x) {
                 const std::size_t i = ref.at(x, y);
                 if (!ref.opaque[i]) continue;
@@ -307,13 +461,22 @@ std::vector<PixelAnalysis> analyzeFrame(const YccImage& ref, bool multiscale) {
                     a.guidedCr = ref.cr[i];
                     continue;
                 }
-                const float* s = rowSums + static_cast<std::size_t>(x) * coefficientCount;
-                const float n = std::max(s[0], 1.0f);
-                a.guidedCb = (ref.y[i] * s[1] + s[2]) / n;
-                a.guidedCr = (ref.y[i] * s[3] + s[4]) / n;
-                measureEdges(ref, x, y, a);
+                a.guidedCb = measure(guidedCbPlane, x);
+                a.guidedCr = measure(guidedCrPlane, x);
+                if (edgesClear && x >= 2 && x + 2 < w && clearTaps[x]) {
+                    clearEdges(ref, i, a);
+                } else {
+                    measureEdges(ref, x, y, a);
+                }
             }
         });
+
+    if (count > keptPixels) buffers = AnalysisBuffers{};
+}
+
+std::vector<PixelAnalysis> analyzeFrame(const YccImage& ref, bool multiscale) {
+    std::vector<PixelAnalysis> analysis;
+    analyzeFrame(ref, multiscale, analysis);
     return analysis;
 }
 

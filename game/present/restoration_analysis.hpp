@@ -5,7 +5,6 @@
 #include "game/present/restoration_colour.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace vorn::restoration {
@@ -23,13 +22,8 @@ struct PixelAnalysis {
     float blotch = 0.0f;
 };
 
-// Sums over the 5 × 5 window clipped to the image, of `channels` interleaved values per pixel.
-// fillRow(y, row) writes the width × channels values of row y. Horizontal running sums are kept
-// in 32-bit float, vertical ones in 64-bit float; the results are stored as 32-bit float.
-// Only six rows of horizontal sums are held at a time.
-void boxSums(std::int32_t width, std::int32_t height, std::int32_t channels,
-             const std::function<void(std::int32_t, float*)>& fillRow, std::vector<float>& sums);
-
+// Fills `analysis` (resized to width × height) with the measures of every pixel.
+void analyzeFrame(const YccImage& ref, bool multiscale, std::vector<PixelAnalysis>& analysis);
 std::vector<PixelAnalysis> analyzeFrame(const YccImage& ref, bool multiscale);
 
 } // namespace vorn::restoration

@@ -31,9 +31,8 @@ void markSolid(YccImage& image) {
     }
 }
 
-YccImage convertImage(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels,
-                      std::span<const std::uint8_t> mask) {
-    YccImage image;
+void convertImage(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels,
+                  std::span<const std::uint8_t> mask, YccImage& image) {
     image.width = width;
     image.height = height;
     const std::size_t count = pixels.size();
@@ -41,6 +40,7 @@ YccImage convertImage(std::int32_t width, std::int32_t height, std::span<const s
     image.cb.resize(count);
     image.cr.resize(count);
     image.opaque.resize(count);
+    image.solid.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const Ycc c = toYcc(pixels[i]);
         image.y[i] = c.y;
@@ -48,6 +48,12 @@ YccImage convertImage(std::int32_t width, std::int32_t height, std::span<const s
         image.cr[i] = c.cr;
         image.opaque[i] = mask.empty() || mask[i] != 0 ? 1 : 0;
     }
+}
+
+YccImage convertImage(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels,
+                      std::span<const std::uint8_t> mask) {
+    YccImage image;
+    convertImage(width, height, pixels, mask, image);
     return image;
 }
 

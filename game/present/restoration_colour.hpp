@@ -2,6 +2,7 @@
 // Colour arithmetic shared by the restoration stages. Every operation is written out in the
 // order it must be evaluated in 32-bit float, so results match bit for bit on every build.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -10,8 +11,10 @@
 namespace vorn::restoration {
 
 inline float smoothstep(float t) { return t * t * (3.0f - 2.0f * t); }
-inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Written as a maximum then a minimum (the same result for every float, not-a-number and signed
+// zeros included, given lo < hi): both comparisons always run, so loops need no branch for them.
+inline float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+inline float clampTo(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 // smoothstep of clamp01((v - from) / span), the ramp used throughout.
 inline float ramp(float v, float from, float span) { return smoothstep(clamp01((v - from) / span)); }
 
@@ -76,5 +79,8 @@ void markSolid(YccImage& image);
 
 YccImage convertImage(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels,
                       std::span<const std::uint8_t> mask);
+// The same into `image`, reusing its planes.
+void convertImage(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels,
+                  std::span<const std::uint8_t> mask, YccImage& image);
 
 } // namespace vorn::restoration

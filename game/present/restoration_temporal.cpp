@@ -55,15 +55,21 @@ float horizontalSlope(const YccImage& image, std::size_t i) { return image.y[i +
 
 BlockMatch matchBlock(const YccImage& a, const YccImage& b, std::int32_t ox, std::int32_t oy, std::int32_t bx,
                       std::int32_t by) {
+    // The sample points with their luma and slope, which every candidate compares against.
     std::array<std::array<std::int32_t, 2>, 16> points{};
+    std::array<float, 16> pointLuma{}, pointSlope{};
     std::int32_t counted = 0;
     float slopeSum = 0.0f;
     const std::int32_t endX = std::min(bx + blockSize, a.width), endY = std::min(by + blockSize, a.height);
     for (std::int32_t y = by; y < endY; y += 2)
         for (std::int32_t x = bx; x < endX; x += 2) {
             if (!a.solidAround(x, y)) continue;
-            points[static_cast<std::size_t>(counted++)] = {x, y};
-            slopeSum += std::fabs(horizontalSlope(a, a.at(x, y)));
+            const std::size_t i = a.at(x, y);
+            const auto p = static_cast<std::size_t>(counted++);
+            points[p] = {x, y};
+            pointLuma[p] = a.y[i];
+            pointSlope[p] = horizontalSlope(a, i);
+            slopeSum += std::fabs(pointSlope[p]);
         }
 
     float best = std::numeric_limits<float>::infinity(), second = best;
@@ -79,8 +85,9 @@ BlockMatch matchBlock(const YccImage& a, const YccImage& b, std::int32_t ox, std
                 const std::int32_t qx = x + ox + mx, qy = y + oy + my;
                 if (!b.solidAround(qx, qy)) continue;
                 ++partners;
-                const std::size_t i = a.at(x, y), j = b.at(qx, qy);
-                sum += std::fabs(a.y[i] - b.y[j]) + 0.35f * std::fabs(horizontalSlope(a, i) - horizontalSlope(b, j));
+                const std::size_t j = b.at(qx, qy);
+                const auto k = static_cast<std::size_t>(p);
+                sum += std::fabs(pointLuma[k] - b.y[j]) + 0.35f * std::fabs(pointSlope[k] - horizontalSlope(b, j));
             }
             if (partners <= 5 || 9 * counted > 10 * partners) continue;
             const float cost = sum / static_cast<float>(partners) + 0.04f * static_cast<float>(std::abs(mx) + std::abs(my));

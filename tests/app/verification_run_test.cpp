@@ -252,7 +252,9 @@ class CheckpointRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         game.boot("handler boot()\nglobal where\nglobal booted\nwhere = \"\"\nbooted = \"yes\"\nendhandler\n"
-                  "handler keydown(k)\nglobal where\nwhere = where & k\nendhandler\n");
+                  "handler keydown(k)\nglobal where\nwhere = where & k\nendhandler\n"
+                  // The idle step never rests, as a game that moves its world from it.
+                  "handler idle()\n@delay(6)\nendhandler\n");
         // A game with some history, saved by a replay run's own save step.
         const std::filesystem::path log = runs / "first.log";
         WindowRun window(verificationConfig(game, log));
@@ -261,6 +263,7 @@ protected:
         run.start();
         window.play(run);
         ASSERT_TRUE(run.passed()) << window.app->lastError();
+        ASSERT_TRUE(std::filesystem::exists(saved));
     }
 
     // A checkpoint run of `switchName` on `checkpoint` (its last argument "win" where needed).

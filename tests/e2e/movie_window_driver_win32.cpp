@@ -7,14 +7,16 @@
 // 640 × 480), "escape" (attached, Escape pressed after 300 ms), "click X Y" (attached, a left
 // click at client point X,Y after 300 ms), "capture FILE.png" (attached; the picture of the
 // first complete frame that waits for a click written as FILE.png, then the verification click
-// at movie point 100,100), "f11" (attached; F11 then Escape), "quit" (attached; the quit
-// message with code 7 after 300 ms), "busy" (a game window that already shows a movie).
+// at movie point 100,100), "f11" (attached; F11, then the key A, then Escape), "quit"
+// (attached; the quit message with code 7 after 300 ms), "busy" (a game window that already
+// shows a movie).
 //
 // Prints "result completed=C skipped=S closed=X embedded=E movies=M frames=F hotspots=H
 // markers=K sounds=N beds=B queued=Q", then "restored=0|1" (attached modes: the game window
 // has its own procedure back and no movie property), "f11=N" (F11 presses the game window
-// saw), "requit=N" (the quit code found again after the movie, -1 when none); or
-// "error: MESSAGE". Exit status 0 unless the driver itself failed.
+// saw), "keys=N" (other key presses it saw), "escaped=0|1" (f11 mode: the movie ended only
+// after its Escape was posted), "requit=N" (the quit code found again after the movie, -1
+// when none); or "error: MESSAGE". Exit status 0 unless the driver itself failed.
 
 #include "game/movie/movie_window_win32.hpp"
 
@@ -23,6 +25,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,10 +37,14 @@
 namespace {
 
 int f11Presses = 0;
+int otherKeyPresses = 0;
+// Set just before the f11 mode's Escape is posted: a movie that ended before it was ended by
+// another key.
+std::atomic<bool> escapePosted{false};
 
 LRESULT CALLBACK gameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_KEYDOWN && wParam == VK_F11) {
-        ++f11Presses;
+    if (message == WM_KEYDOWN) {
+        ++(wParam == VK_F11 ? f11Presses : otherKeyPresses);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -122,7 +129,10 @@ int wmain(int argc, wchar_t** argv) {
     } else if (mode == L"f11") {
         later(200, [game] { PostMessageW(game, WM_KEYDOWN, VK_F11, 0); });
         later(400, [game] { PostMessageW(game, WM_KEYDOWN, 'A', 0); });
-        later(600, [game] { PostMessageW(game, WM_KEYDOWN, VK_ESCAPE, 0); });
+        later(600, [game] {
+            escapePosted = true;
+            PostMessageW(game, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
     } else if (mode == L"quit") {
         later(300, [mainThread] { PostThreadMessageW(mainThread, WM_QUIT, 7, 0); });
     } else if (mode == L"busy") {
@@ -144,10 +154,14 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("restored=%d\n", ownProcedure && propertyRight ? 1 : 0);
     }
     std::printf("f11=%d\n", f11Presses);
+    std::printf("keys=%d\n", otherKeyPresses);
+    if (mode == L"f11") std::printf("escaped=%d\n", escapePosted ? 1 : 0);
+    // Only the quit message is looked for: the game window was invalidated when the movie gave
+    // it back, and its paint message stays in the queue until the window paints, so a loop
+    // that removed every message without dispatching would never end.
     MSG message{};
     int requit = -1;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        if (message.message == WM_QUIT) requit = static_cast<int>(message.wParam);
+    if (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) requit = static_cast<int>(message.wParam);
     std::printf("requit=%d\n", requit);
     std::fflush(stdout);
     if (game != nullptr) {

@@ -52,20 +52,24 @@ requit=-1" opening.mov own
 check "Escape skips the opening" \
   "result completed=0 skipped=1 closed=0 embedded=1 movies=1 frames=1 hotspots=0 markers=1 sounds=1 beds=0 queued=4410
 restored=1" opening.mov escape
+# The choice's first frame has no sound of its own and no marker; its bed (1.5 s at 11025 Hz,
+# 16537 samples) starts with it. The click's sound adds 0.15 s (1653 samples).
 check "F11 reaches the game window, other keys do nothing" \
-  "result completed=0 skipped=1 closed=0 embedded=1 movies=1 frames=1 hotspots=0 markers=1 sounds=1 beds=0 queued=4410
+  "result completed=0 skipped=1 closed=0 embedded=1 movies=1 frames=1 hotspots=0 markers=0 sounds=0 beds=1 queued=16537
 restored=1
-f11=1" choice.mov f11
+f11=1
+keys=0
+escaped=1" choice.mov f11
 # The lamp room's choice waits for a click; the left half of the 640 × 480 client area sets the
 # pendulum swinging (marker 1, with the click's sound), under a looping bed.
 check "a click on the choice's hotspot chooses" \
-  "result completed=1 skipped=0 closed=0 embedded=1 movies=1 frames=2 hotspots=1 markers=1 sounds=1 beds=1 queued=13230
+  "result completed=1 skipped=0 closed=0 embedded=1 movies=1 frames=2 hotspots=1 markers=1 sounds=1 beds=1 queued=18190
 restored=1" choice.mov click 100 200
 check "a click on the choice's other half ends it without the marker" \
-  "result completed=1 skipped=0 closed=0 embedded=1 movies=1 frames=1 hotspots=1 markers=0 sounds=1 beds=1 queued=13230
+  "result completed=1 skipped=0 closed=0 embedded=1 movies=1 frames=1 hotspots=1 markers=0 sounds=1 beds=1 queued=18190
 restored=1" choice.mov click 600 200
 check "a quit message ends the movie and is posted again" \
-  "result completed=0 skipped=0 closed=1 embedded=1 movies=1 frames=1 hotspots=0 markers=0 sounds=0 beds=1 queued=6615
+  "result completed=0 skipped=0 closed=1 embedded=1 movies=1 frames=1 hotspots=0 markers=0 sounds=0 beds=1 queued=16537
 restored=1
 requit=7" choice.mov quit
 check "a game window already showing a movie is refused" \
@@ -75,7 +79,7 @@ restored=1" opening.mov busy
 # The choice's first complete frame as painted into the 640 × 480 game window, against its
 # golden: at most 5 pixels in a thousand may differ by more than 8 in a colour channel.
 check "the choice is captured and then chosen by the verification click" \
-  "result completed=1 skipped=0 closed=0 embedded=1 movies=1 frames=2 hotspots=1 markers=1 sounds=1 beds=1 queued=13230" \
+  "result completed=1 skipped=0 closed=0 embedded=1 movies=1 frames=2 hotspots=1 markers=1 sounds=1 beds=1 queued=18190" \
   choice.mov capture "$(winpath "$work/choice.png")"
 if result=$("$diff_tool" "$here/goldens/movie/choice.png" "$work/choice.png" 8 5); then
   echo "ok   the painted choice matches its golden"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows test layer, run inside one Wine session (see wine_run.sh):
 # the unit tests as a Windows program, the start-up tests of vorn_game.exe, the game window
-# playing the sample game, the launcher, and the conformance vectors through vorn_tool.exe.
+# playing the sample game, the movie window playing its films, the launcher, and the
+# conformance vectors through vorn_tool.exe.
 #   windows_tests.sh WINDOWS_BUILD_DIR NATIVE_VORN_TOOL
 set -uo pipefail
 build=$1 tool=$2
@@ -19,6 +20,9 @@ bash "$here/startup_e2e.sh" "$build" "$tool" || failed=1
 
 echo "--- vorn_game window"
 bash "$here/game_window_e2e.sh" "$build" "$tool" || failed=1
+
+echo "--- movie window"
+bash "$here/movie_window_e2e.sh" "$build" "$tool" || failed=1
 
 echo "--- vorn_launcher"
 bash "$here/launcher_e2e.sh" "$build" "$tool" || failed=1
