@@ -32,11 +32,16 @@ public:
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process{};
-        if (ready_ != nullptr && CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                                nullptr, &startup, &process)) {
-            CloseHandle(process.hThread);
-            process_ = process.hProcess;
-            id_ = process.dwProcessId;
+        // Wine now and then fails to start a process on a busy machine (an internal error) and
+        // starts it on the next try; a child that never starts still fails the test.
+        for (int attempt = 0; attempt < 5 && ready_ != nullptr && process_ == nullptr; ++attempt) {
+            if (attempt > 0) Sleep(200);
+            if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                               &process)) {
+                CloseHandle(process.hThread);
+                process_ = process.hProcess;
+                id_ = process.dwProcessId;
+            }
         }
     }
     ~SaveChild() {
