@@ -50,6 +50,8 @@ void checkStep(const vorn::ReplayStep& step) {
         require(step.words.size() == 3 && startsWith(step.words[2], "s:"));
         break;
     case vorn::ReplayStep::Menu:
+    case vorn::ReplayStep::Save:
+    case vorn::ReplayStep::Open:
         require(step.words.size() == 2);
         break;
     case vorn::ReplayStep::Render:
