@@ -26,6 +26,7 @@
 #include "game/host/navigation_state.hpp"
 #include "game/host/resource_index.hpp"
 #include "game/host/text_item.hpp"
+#include "game/script/name_table.hpp"
 #include "game/script/script_vm.hpp"
 
 #include <cstdint>
@@ -55,7 +56,7 @@ public:
         Context* parent = nullptr;
     };
     // Open contexts by lower-case name. Hashed: every routed message looks its recipient up.
-    using ContextTable = std::unordered_map<std::string, Context*, NameHash, NameEqual>;
+    using ContextTable = NameTable<Context*>;
 
     using Media = MediaRequest;
     using MediaConsumer = std::function<void(const Media&)>;

@@ -47,7 +47,8 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
     struct ReleaseWhenOutermost {
         GameHost& host;
         ~ReleaseWhenOutermost() {
-            if (host.callStack.empty()) host.releasePending();
+            if (host.callStack.empty() && !(host.pendingContexts.empty() && host.pendingResources.empty()))
+                host.releasePending();
         }
     } release{*this};
 
@@ -55,6 +56,8 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
     const UnfoldedName handlerName(handler);
     // Context names live as long as their contexts, which outlive the call.
     std::string_view runningMe = me;
+    // Every return below gives this one object, so it is the caller's own and the handler's
+    // result is never copied.
     ScriptResult result;
     bool ran = false;
     for (Context* current = context; current != nullptr;) {
@@ -64,7 +67,7 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
         if (const CompiledHandler* compiled = current->program.compiledHandler(handlerName, foldedHandler)) {
             CallStackEntry entry(callStack, current);
             // The arguments stay as they were for every context of the climb.
-            result = vm.callHandler(current->program, *compiled, foldedHandler, args, runningMe, target, wantValue);
+            vm.callHandler(result, current->program, *compiled, foldedHandler, args, runningMe, target, wantValue);
         } else {
             result = missingHandlerResult();
         }
@@ -74,7 +77,10 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
         if (current != nullptr) runningMe = current->name;
     }
     if (ran && result.handled) return result;
-    if (isEngineEvent(handler)) return unhandledEventResult();
+    if (isEngineEvent(handler)) {
+        result = unhandledEventResult();
+        return result;
+    }
     throw ScriptError(4, "script handler not found: " + std::string(handler) + " target=" + std::string(target));
 }
 

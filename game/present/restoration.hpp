@@ -122,6 +122,14 @@ private:
         std::uint64_t cost = 0;
     };
 
+    // restore() once the request is checked and its image and neighbours hashed.
+    std::shared_ptr<const RestoredFrame> restoreHashed(std::string_view name, std::int32_t frameIndex,
+                                                       std::int32_t width, std::int32_t height,
+                                                       std::span<const std::uint32_t> pixels,
+                                                       std::span<const std::uint8_t> mask,
+                                                       const RestorationSettings& settings,
+                                                       std::span<const TemporalNeighbor> neighbours,
+                                                       std::uint64_t pixelsHash, std::uint64_t neighboursHash);
     void evictOldest();
     void insert(Key key, std::shared_ptr<const RestoredFrame> frame, std::uint64_t cost);
 

@@ -4,6 +4,7 @@
 #include "game/present/restoration_temporal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace vorn {
@@ -28,6 +29,39 @@ std::uint64_t imageHash(std::span<const std::uint32_t> pixels, std::span<const s
     return hash;
 }
 
+struct HashedImage {
+    std::span<const std::uint32_t> pixels;
+    std::span<const std::uint8_t> mask;
+    std::uint64_t hash = fnvOffset;
+};
+
+// imageHash of three images at once. Each byte of the hash waits on the one before, so one
+// image keeps the multiplier idle most of the time; three chains side by side cost about
+// what one does. Equal sizes, the usual case for the frames of one animation, go in step to
+// the end; whatever is left of an image is hashed on its own.
+void hashThreeImages(std::array<HashedImage, 3>& images) {
+    const auto shortest = [&](auto part) {
+        std::size_t size = part(images[0]).size();
+        for (const HashedImage& image : images) size = std::min(size, part(image).size());
+        return size;
+    };
+    const auto pixelsOf = [](const HashedImage& image) { return image.pixels; };
+    const auto maskOf = [](const HashedImage& image) { return image.mask; };
+    const std::size_t inStep = shortest(pixelsOf);
+    for (std::size_t i = 0; i < inStep; ++i)
+        for (HashedImage& image : images) image.hash = fnvBytes(image.hash, image.pixels[i], 4);
+    const bool pixelsEqual = std::all_of(images.begin(), images.end(),
+                                         [&](const HashedImage& image) { return image.pixels.size() == inStep; });
+    const std::size_t masksInStep = pixelsEqual ? shortest(maskOf) : 0;
+    for (std::size_t i = 0; i < masksInStep; ++i)
+        for (HashedImage& image : images) image.hash = fnvBytes(image.hash, image.mask[i], 1);
+    for (HashedImage& image : images) {
+        const std::size_t maskFrom = pixelsEqual ? masksInStep : 0;
+        for (std::size_t i = inStep; i < image.pixels.size(); ++i) image.hash = fnvBytes(image.hash, image.pixels[i], 4);
+        for (std::size_t i = maskFrom; i < image.mask.size(); ++i) image.hash = fnvBytes(image.hash, image.mask[i], 1);
+    }
+}
+
 bool validSize(std::int32_t width, std::int32_t height) {
     return width >= 1 && width <= maxRestorationSide && height >= 1 && height <= maxRestorationSide;
 }
@@ -44,11 +78,12 @@ void checkNeighbor(const TemporalNeighbor& n) {
         throw std::runtime_error("invalid temporal neighbor");
 }
 
-// Both neighbours' contents and placement, folded into one value for the key.
-std::uint64_t neighbourHash(std::span<const TemporalNeighbor> neighbours) {
+// Both neighbours' contents (their imageHash) and placement, folded into one value for the key.
+std::uint64_t neighbourHash(std::span<const TemporalNeighbor> neighbours, const std::array<std::uint64_t, 2>& images) {
     std::uint64_t g = fnvOffset;
-    for (const TemporalNeighbor& n : neighbours) {
-        g = (g ^ imageHash(n.pixels, n.mask)) * fnvPrime;
+    for (std::size_t k = 0; k < neighbours.size(); ++k) {
+        const TemporalNeighbor& n = neighbours[k];
+        g = (g ^ images[k]) * fnvPrime;
         for (std::int32_t v : {n.frameIndex, n.width, n.height, n.dx, n.dy, n.distance, static_cast<std::int32_t>(n.valid)})
             g = (g ^ static_cast<std::uint32_t>(v)) * fnvPrime;
     }
@@ -136,8 +171,20 @@ std::shared_ptr<const RestoredFrame> RestorationCache::restore(std::string_view 
     if (twoNeighbours)
         for (const TemporalNeighbor& n : neighbours) checkNeighbor(n);
 
-    Key key{std::string(name), frameIndex, 4, width, height, imageHash(pixels, mask),
-            twoNeighbours ? neighbourHash(neighbours) : 0, settings};
+    if (!twoNeighbours) return restoreHashed(name, frameIndex, width, height, pixels, mask, settings, {},
+                                             imageHash(pixels, mask), 0);
+    std::array<HashedImage, 3> images{HashedImage{pixels, mask}, HashedImage{neighbours[0].pixels, neighbours[0].mask},
+                                      HashedImage{neighbours[1].pixels, neighbours[1].mask}};
+    hashThreeImages(images);
+    return restoreHashed(name, frameIndex, width, height, pixels, mask, settings, neighbours, images[0].hash,
+                         neighbourHash(neighbours, {images[1].hash, images[2].hash}));
+}
+
+std::shared_ptr<const RestoredFrame> RestorationCache::restoreHashed(
+    std::string_view name, std::int32_t frameIndex, std::int32_t width, std::int32_t height,
+    std::span<const std::uint32_t> pixels, std::span<const std::uint8_t> mask, const RestorationSettings& settings,
+    std::span<const TemporalNeighbor> neighbours, std::uint64_t pixelsHash, std::uint64_t neighboursHash) {
+    Key key{std::string(name), frameIndex, 4, width, height, pixelsHash, neighboursHash, settings};
     if (const auto found = index_.find(key); found != index_.end()) {
         ++statistics_.hits;
         entries_.splice(entries_.begin(), entries_, found->second);
@@ -146,10 +193,11 @@ std::shared_ptr<const RestoredFrame> RestorationCache::restore(std::string_view 
     ++statistics_.misses;
 
     auto frame = std::make_shared<RestoredFrame>();
-    if (twoNeighbours && frameIndex != neighbours[0].frameIndex && frameIndex != neighbours[1].frameIndex) {
+    if (!neighbours.empty() && frameIndex != neighbours[0].frameIndex && frameIndex != neighbours[1].frameIndex) {
+        // The spatial result is cached on its own, under the same image's key without neighbours.
         RestorationSettings spatialSettings = settings;
         spatialSettings.temporal = false;
-        *frame = *restore(name, frameIndex, width, height, pixels, mask, spatialSettings, {});
+        *frame = *restoreHashed(name, frameIndex, width, height, pixels, mask, spatialSettings, {}, pixelsHash, 0);
         restoration::applyTemporalStage(*frame, pixels, mask, settings, neighbours);
         if (frame->changedPixels != 0) {
             ++statistics_.temporalFrames;

@@ -11,23 +11,22 @@ bool YccImage::opaqueAround(std::int32_t x, std::int32_t y0) const {
     return true;
 }
 
+void markSolidRow(const std::uint8_t* opaque, std::size_t first, std::int32_t width, std::uint8_t* solid) {
+    const std::uint8_t* above = opaque + first - static_cast<std::size_t>(width);
+    const std::uint8_t* middle = opaque + first;
+    const std::uint8_t* below = opaque + first + static_cast<std::size_t>(width);
+    for (std::int32_t x = 1; x + 1 < width; ++x)
+        solid[x] = above[x - 1] & above[x] & above[x + 1] & middle[x - 1] & middle[x] & middle[x + 1] & below[x - 1] &
+                   below[x] & below[x + 1];
+}
+
 void markSolid(YccImage& image) {
     const std::int32_t w = image.width, h = image.height;
     image.solid.assign(image.opaque.size(), 0);
     if (w < 3 || h < 3) return;
-    // Rows of three opaque pixels side by side first, then three such rows above one another.
-    std::vector<std::uint8_t> across(image.opaque.size(), 0);
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* row = image.opaque.data() + image.at(0, y);
-        std::uint8_t* out = across.data() + image.at(0, y);
-        for (std::int32_t x = 1; x + 1 < w; ++x) out[x] = row[x - 1] & row[x] & row[x + 1];
-    }
     for (std::int32_t y = 1; y + 1 < h; ++y) {
-        const std::uint8_t* above = across.data() + image.at(0, y - 1);
-        const std::uint8_t* middle = across.data() + image.at(0, y);
-        const std::uint8_t* below = across.data() + image.at(0, y + 1);
-        std::uint8_t* out = image.solid.data() + image.at(0, y);
-        for (std::int32_t x = 1; x + 1 < w; ++x) out[x] = above[x] & middle[x] & below[x];
+        const std::size_t first = image.at(0, y);
+        markSolidRow(image.opaque.data(), first, w, image.solid.data() + first);
     }
 }
 

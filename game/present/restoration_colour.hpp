@@ -77,6 +77,10 @@ struct YccImage {
 // Fills image.solid, so that solidAround() looks each answer up instead of testing nine pixels.
 void markSolid(YccImage& image);
 
+// Per pixel x = 1 … width − 2 of the row starting at `first` (rows 1 … height − 2): whether
+// its 3 × 3 neighbourhood is opaque.
+void markSolidRow(const std::uint8_t* opaque, std::size_t first, std::int32_t width, std::uint8_t* solid);
+
 YccImage convertImage(std::int32_t width, std::int32_t height, std::span<const std::uint32_t> pixels,
                       std::span<const std::uint8_t> mask);
 // The same into `image`, reusing its planes.

@@ -7,6 +7,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn::restoration {
 namespace {
 
@@ -111,6 +115,17 @@ struct FinalPixel {
     float cr;
 };
 
+// The neighbourhood sums of one pixel that the final pass divides and mixes.
+struct NeighbourSums {
+    float lumaWeights;
+    float lumaSum;
+    float chromaWeights;
+    float cbSum;
+    float crSum;
+    float lo;
+    float hi;
+};
+
 struct FinalPass {
     const float* refY;
     const float* refCb;
@@ -121,30 +136,28 @@ struct FinalPass {
     float chroma;
     float detail;
 
+    static constexpr float diagonal = 1.0f / 3.0f;
+
     // take(dx, dy) says whether the neighbour at that step counts (inside the image and opaque).
     // The neighbours are visited in reading order, and the sums must keep that order.
     template <typename Take>
-    FinalPixel at(std::size_t i, Take&& take) const {
-        const PixelAnalysis& a = analysis[i];
-        float luma = work[i];
+    NeighbourSums sums(std::size_t i, Take&& take) const {
+        const float luma = work[i];
         const float cb = refCb[i], cr = refCr[i];
-        float lumaWeights = 2.0f, lumaSum = 2.0f * luma;
-        float chromaWeights = 2.0f, cbSum = 2.0f * cb, crSum = 2.0f * cr;
-        float lo = refY[i], hi = refY[i];
-        const float diagonal = 1.0f / 3.0f;
+        NeighbourSums s{2.0f, 2.0f * luma, 2.0f, 2.0f * cb, 2.0f * cr, refY[i], refY[i]};
         const auto neighbour = [&](std::int32_t dx, std::int32_t dy, float shape) {
             if (!take(dx, dy)) return;
             const std::size_t n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + dy * width + dx);
-            lo = std::min(lo, refY[n]);
-            hi = std::max(hi, refY[n]);
+            s.lo = std::min(s.lo, refY[n]);
+            s.hi = std::max(s.hi, refY[n]);
             const float closeness = std::max(0.0f, 1.0f - std::fabs(work[n] - luma) / 40.0f);
             const float wl = closeness * closeness * shape;
             const float wc = wl * std::max(0.0f, 1.0f - (std::fabs(refCr[n] - cr) + std::fabs(refCb[n] - cb)) / 96.0f);
-            lumaWeights += wl;
-            lumaSum += wl * work[n];
-            chromaWeights += wc;
-            cbSum += wc * refCb[n];
-            crSum += wc * refCr[n];
+            s.lumaWeights += wl;
+            s.lumaSum += wl * work[n];
+            s.chromaWeights += wc;
+            s.cbSum += wc * refCb[n];
+            s.crSum += wc * refCr[n];
         };
         neighbour(-1, -1, diagonal);
         neighbour(0, -1, 0.5f);
@@ -154,29 +167,75 @@ struct FinalPass {
         neighbour(-1, 1, diagonal);
         neighbour(0, 1, 0.5f);
         neighbour(1, 1, diagonal);
+        return s;
+    }
+
+#if defined(__SSE2__)
+    // sums() of the four pixels i … i + 3, every one with all eight neighbours counted, one
+    // pixel per lane. Each lane does the same operations in the same order as sums(), and the
+    // vector instructions round exactly as the scalar ones, so the results are the same bits.
+    // The minimum and maximum take their operands in the order that picks as std::min and
+    // std::max do when the two are equal.
+    void sumsOfFour(std::size_t i, std::array<NeighbourSums, 4>& out) const {
+        const __m128 signBit = _mm_set1_ps(-0.0f);
+        const auto absolute = [&](__m128 v) { return _mm_andnot_ps(signBit, v); };
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+        const __m128 forty = _mm_set1_ps(40.0f), ninetySix = _mm_set1_ps(96.0f);
+        const __m128 luma = _mm_loadu_ps(work + i);
+        const __m128 cb = _mm_loadu_ps(refCb + i), cr = _mm_loadu_ps(refCr + i);
+        __m128 lumaWeights = two, lumaSum = _mm_mul_ps(two, luma);
+        __m128 chromaWeights = two, cbSum = _mm_mul_ps(two, cb), crSum = _mm_mul_ps(two, cr);
+        __m128 lo = _mm_loadu_ps(refY + i), hi = lo;
+        const auto neighbour = [&](std::int32_t dx, std::int32_t dy, float shapeValue) {
+            const std::size_t n = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + dy * width + dx);
+            const __m128 shape = _mm_set1_ps(shapeValue);
+            const __m128 y = _mm_loadu_ps(refY + n), w = _mm_loadu_ps(work + n);
+            const __m128 nCb = _mm_loadu_ps(refCb + n), nCr = _mm_loadu_ps(refCr + n);
+            lo = _mm_min_ps(y, lo);
+            hi = _mm_max_ps(y, hi);
+            const __m128 closeness = _mm_max_ps(_mm_sub_ps(one, _mm_div_ps(absolute(_mm_sub_ps(w, luma)), forty)), zero);
+            const __m128 wl = _mm_mul_ps(_mm_mul_ps(closeness, closeness), shape);
+            const __m128 apart = _mm_add_ps(absolute(_mm_sub_ps(nCr, cr)), absolute(_mm_sub_ps(nCb, cb)));
+            const __m128 wc = _mm_mul_ps(wl, _mm_max_ps(_mm_sub_ps(one, _mm_div_ps(apart, ninetySix)), zero));
+            lumaWeights = _mm_add_ps(lumaWeights, wl);
+            lumaSum = _mm_add_ps(lumaSum, _mm_mul_ps(wl, w));
+            chromaWeights = _mm_add_ps(chromaWeights, wc);
+            cbSum = _mm_add_ps(cbSum, _mm_mul_ps(wc, nCb));
+            crSum = _mm_add_ps(crSum, _mm_mul_ps(wc, nCr));
+        };
+        neighbour(-1, -1, diagonal);
+        neighbour(0, -1, 0.5f);
+        neighbour(1, -1, diagonal);
+        neighbour(-1, 0, 0.5f);
+        neighbour(1, 0, 0.5f);
+        neighbour(-1, 1, diagonal);
+        neighbour(0, 1, 0.5f);
+        neighbour(1, 1, diagonal);
+        std::array<std::array<float, 4>, 7> lanes;
+        const __m128 planes[7] = {lumaWeights, lumaSum, chromaWeights, cbSum, crSum, lo, hi};
+        for (std::size_t p = 0; p < 7; ++p) _mm_storeu_ps(lanes[p].data(), planes[p]);
+        for (std::size_t k = 0; k < 4; ++k)
+            out[k] = {lanes[0][k], lanes[1][k], lanes[2][k], lanes[3][k], lanes[4][k], lanes[5][k], lanes[6][k]};
+    }
+#endif
+
+    FinalPixel finish(std::size_t i, const NeighbourSums& s) const {
+        const PixelAnalysis& a = analysis[i];
+        float luma = work[i];
+        const float cb = refCb[i], cr = refCr[i];
         const float amount = clampTo(a.chromaNoise * 1.4f * chroma * (1.0f - 0.85f * a.texture) * (1.0f - a.chromaEdge) * a.interior,
                                      0.0f, 0.85f);
-        const float targetCb = a.guidedCb * 0.65f + (cbSum / chromaWeights) * 0.35f;
-        const float targetCr = a.guidedCr * 0.65f + (crSum / chromaWeights) * 0.35f;
+        const float targetCb = a.guidedCb * 0.65f + (s.cbSum / s.chromaWeights) * 0.35f;
+        const float targetCr = a.guidedCr * 0.65f + (s.crSum / s.chromaWeights) * 0.35f;
         const float mix = (1.0f - a.chromaEdge) * 0.35f * a.blotch * (1.0f - a.texture);
         const float newCb = cb + amount * (targetCb + mix * (a.coarseCb - targetCb) - cb);
         const float newCr = cr + amount * (targetCr + mix * (a.coarseCr - targetCr) - cr);
-        const float g = luma - lumaSum / lumaWeights;
+        const float g = luma - s.lumaSum / s.lumaWeights;
         if (std::fabs(g) > 0.7f)
-            luma = clampTo(luma + clampTo(g * detail * a.texture * a.lumaEdge * a.interior, -1.25f, 1.25f), lo, hi);
+            luma = clampTo(luma + clampTo(g * detail * a.texture * a.lumaEdge * a.interior, -1.25f, 1.25f), s.lo, s.hi);
         return {luma, newCb, newCr};
     }
 };
-
-// Per pixel x = 1 … width − 2 of row y (1 … height − 2): whether its 3 × 3 neighbourhood is opaque.
-void markSolidRow(const std::uint8_t* opaque, std::size_t first, std::int32_t width, std::uint8_t* solid) {
-    const std::uint8_t* above = opaque + first - static_cast<std::size_t>(width);
-    const std::uint8_t* middle = opaque + first;
-    const std::uint8_t* below = opaque + first + static_cast<std::size_t>(width);
-    for (std::int32_t x = 1; x + 1 < width; ++x)
-        solid[x] = above[x - 1] & above[x] & above[x + 1] & middle[x - 1] & middle[x] & middle[x + 1] & below[x - 1] &
-                   below[x] & below[x + 1];
-}
 
 struct SpatialBuffers {
     YccImage ref;
@@ -223,25 +282,47 @@ std::vector<std::uint32_t> restoreSpatial(std::int32_t width, std::int32_t heigh
     const std::uint8_t* opaque = ref.opaque.data();
     buffers.solid.assign(static_cast<std::size_t>(width), 0);
     std::uint8_t* solid = buffers.solid.data();
+    // Whether the pixel is left as it is: transparent, at the border of a figure, or with
+    // nothing to smooth, pull or sharpen.
+    const auto unchanged = [&](std::size_t i) {
+        const PixelAnalysis& a = analysis[i];
+        if (!opaque[i] || a.interior == 0.0f) return true;
+        return a.chromaNoise == 0.0f && a.texture == 0.0f && work[i] == refY[i];
+    };
+    const auto write = [&](std::size_t i, const NeighbourSums& sums) {
+        const FinalPixel out = pass.finish(i, sums);
+        result[i] = fromYcc(out.luma, out.cb, out.cr, pixels[i]);
+    };
     for (std::int32_t y = 0; y < height; ++y) {
         const std::size_t first = ref.at(0, y);
         const bool innerRow = y > 0 && y + 1 < height && width > 2;
         if (innerRow) markSolidRow(opaque, first, width, solid);
         for (std::int32_t x = 0; x < width; ++x) {
             const std::size_t i = first + static_cast<std::size_t>(x);
-            const PixelAnalysis& a = analysis[i];
-            if (!opaque[i] || a.interior == 0.0f) continue;
-            if (a.chromaNoise == 0.0f && a.texture == 0.0f && work[i] == refY[i]) continue;
-            FinalPixel out;
+#if defined(__SSE2__)
+            // Four pixels side by side away from the border, all eight neighbours of each opaque.
+            if (innerRow && x > 0 && x + 4 < width && (solid[x] & solid[x + 1] & solid[x + 2] & solid[x + 3])) {
+                if (unchanged(i) && unchanged(i + 1) && unchanged(i + 2) && unchanged(i + 3)) {
+                    x += 3;
+                    continue;
+                }
+                std::array<NeighbourSums, 4> four;
+                pass.sumsOfFour(i, four);
+                for (std::size_t k = 0; k < 4; ++k)
+                    if (!unchanged(i + k)) write(i + k, four[k]);
+                x += 3;
+                continue;
+            }
+#endif
+            if (unchanged(i)) continue;
             if (innerRow && x > 0 && x + 1 < width && solid[x]) {
                 // Away from the border with all eight neighbours opaque: nothing to test.
-                out = pass.at(i, [](std::int32_t, std::int32_t) { return true; });
+                write(i, pass.sums(i, [](std::int32_t, std::int32_t) { return true; }));
             } else {
-                out = pass.at(i, [&](std::int32_t dx, std::int32_t dy) {
+                write(i, pass.sums(i, [&](std::int32_t dx, std::int32_t dy) {
                     return ref.inside(x + dx, y + dy) && opaque[ref.at(x + dx, y + dy)] != 0;
-                });
+                }));
             }
-            result[i] = fromYcc(out.luma, out.cb, out.cr, pixels[i]);
         }
     }
     if (pixels.size() > keptPixels) buffers = SpatialBuffers{};

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn::restoration {
 namespace {
@@ -72,23 +77,65 @@ BlockMatch matchBlock(const YccImage& a, const YccImage& b, std::int32_t ox, std
             slopeSum += std::fabs(pointSlope[p]);
         }
 
+    // Every candidate offset sums over the sample points in their order, as one candidate after
+    // another would; taking the points outermost gives each candidate its own running sum, so
+    // no addition waits on the one before.
+    constexpr std::int32_t side = 2 * searchRadius + 1;
+    std::array<float, side * side> sums{};
+    std::array<std::int32_t, side * side> partnerCounts{};
+    for (std::int32_t p = 0; p < counted; ++p) {
+        const auto [x, y] = points[static_cast<std::size_t>(p)];
+        const auto k = static_cast<std::size_t>(p);
+        for (std::int32_t my = -searchRadius; my <= searchRadius; ++my) {
+            const std::int32_t qy = y + oy + my;
+            std::int32_t mx = -searchRadius;
+#if defined(__SSE2__)
+            // The first four offsets of the row in the lanes of one vector, when all four lie
+            // inside the borders: a lane whose partner is not solid adds zero, which leaves its
+            // sum (never negative) exactly as skipping it would.
+            const std::int32_t firstX = x + ox - searchRadius;
+            if (!b.solid.empty() && qy >= 1 && qy + 1 < b.height && firstX >= 1 && firstX + 4 < b.width) {
+                const std::size_t j = b.at(firstX, qy);
+                const auto c = static_cast<std::size_t>((my + searchRadius) * side);
+                std::int32_t solidBytes;
+                std::memcpy(&solidBytes, b.solid.data() + j, 4);
+                const __m128i bytes = _mm_cvtsi32_si128(solidBytes);
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+                const __m128i solidLanes = _mm_xor_si128(_mm_cmpeq_epi32(lanes, zero), _mm_set1_epi32(-1));
+                const __m128 signBit = _mm_set1_ps(-0.0f);
+                const __m128 luma = _mm_loadu_ps(b.y.data() + j);
+                const __m128 slope = _mm_sub_ps(_mm_loadu_ps(b.y.data() + j + 1), _mm_loadu_ps(b.y.data() + j - 1));
+                const __m128 lumaApart = _mm_andnot_ps(signBit, _mm_sub_ps(_mm_set1_ps(pointLuma[k]), luma));
+                const __m128 slopeApart = _mm_andnot_ps(signBit, _mm_sub_ps(_mm_set1_ps(pointSlope[k]), slope));
+                const __m128 term = _mm_add_ps(lumaApart, _mm_mul_ps(_mm_set1_ps(0.35f), slopeApart));
+                const __m128 added = _mm_and_ps(_mm_castsi128_ps(solidLanes), term);
+                _mm_storeu_ps(sums.data() + c, _mm_add_ps(_mm_loadu_ps(sums.data() + c), added));
+                const __m128i counts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(partnerCounts.data() + c));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(partnerCounts.data() + c), _mm_sub_epi32(counts, solidLanes));
+                mx += 4;
+            }
+#endif
+            for (; mx <= searchRadius; ++mx) {
+                const std::int32_t qx = x + ox + mx;
+                if (!b.solidAround(qx, qy)) continue;
+                const auto c = static_cast<std::size_t>((my + searchRadius) * side + mx + searchRadius);
+                ++partnerCounts[c];
+                const std::size_t j = b.at(qx, qy);
+                sums[c] += std::fabs(pointLuma[k] - b.y[j]) + 0.35f * std::fabs(pointSlope[k] - horizontalSlope(b, j));
+            }
+        }
+    }
+
     float best = std::numeric_limits<float>::infinity(), second = best;
     bool haveSecond = false;
     std::int32_t bestX = 0, bestY = 0;
     bool haveBest = false;
     for (std::int32_t my = -searchRadius; my <= searchRadius; ++my)
         for (std::int32_t mx = -searchRadius; mx <= searchRadius; ++mx) {
-            std::int32_t partners = 0;
-            float sum = 0.0f;
-            for (std::int32_t p = 0; p < counted; ++p) {
-                const auto [x, y] = points[static_cast<std::size_t>(p)];
-                const std::int32_t qx = x + ox + mx, qy = y + oy + my;
-                if (!b.solidAround(qx, qy)) continue;
-                ++partners;
-                const std::size_t j = b.at(qx, qy);
-                const auto k = static_cast<std::size_t>(p);
-                sum += std::fabs(pointLuma[k] - b.y[j]) + 0.35f * std::fabs(pointSlope[k] - horizontalSlope(b, j));
-            }
+            const auto c = static_cast<std::size_t>((my + searchRadius) * side + mx + searchRadius);
+            const std::int32_t partners = partnerCounts[c];
+            const float sum = sums[c];
             if (partners <= 5 || 9 * counted > 10 * partners) continue;
             const float cost = sum / static_cast<float>(partners) + 0.04f * static_cast<float>(std::abs(mx) + std::abs(my));
             if (!haveBest || cost < best) {
@@ -115,6 +162,26 @@ BlockMatch matchBlock(const YccImage& a, const YccImage& b, std::int32_t ox, std
     return {bestX, bestY, tex < 0.15f && margin < 0.7f ? 0.0f : q};
 }
 
+namespace {
+
+struct TemporalBuffers {
+    YccImage current;
+    std::array<YccImage, 2> other;
+};
+
+thread_local TemporalBuffers temporalBuffers;
+
+// Planes for pictures much larger than a sprite are not worth keeping between restorations.
+struct ReleaseLargePlanes {
+    TemporalBuffers& buffers;
+    std::size_t pixels;
+    ~ReleaseLargePlanes() {
+        if (pixels > 3 * 512 * 512) buffers = TemporalBuffers{};
+    }
+};
+
+} // namespace
+
 void applyTemporalStage(RestoredFrame& frame, std::span<const std::uint32_t> pixels, std::span<const std::uint8_t> mask,
                         const RestorationSettings& settings, std::span<const TemporalNeighbor> neighbours) {
     frame.changedPixels = 0;
@@ -123,10 +190,15 @@ void applyTemporalStage(RestoredFrame& frame, std::span<const std::uint32_t> pix
     const std::int32_t w = frame.width, h = frame.height;
     if (!preconditionsHold(w, h, pixels, settings, neighbours)) return;
 
-    YccImage current = convertImage(w, h, pixels, mask);
-    std::array<YccImage, 2> other{
-        convertImage(neighbours[0].width, neighbours[0].height, neighbours[0].pixels, neighbours[0].mask),
-        convertImage(neighbours[1].width, neighbours[1].height, neighbours[1].pixels, neighbours[1].mask)};
+    // The planes are kept for the next sprite: made afresh, each restoration paid more for
+    // zeroing new memory than for the stage itself.
+    TemporalBuffers& buffers = temporalBuffers;
+    const ReleaseLargePlanes release{buffers, pixels.size() + neighbours[0].pixels.size() + neighbours[1].pixels.size()};
+    YccImage& current = buffers.current;
+    std::array<YccImage, 2>& other = buffers.other;
+    convertImage(w, h, pixels, mask, current);
+    for (std::size_t k = 0; k < 2; ++k)
+        convertImage(neighbours[k].width, neighbours[k].height, neighbours[k].pixels, neighbours[k].mask, other[k]);
     const std::array<std::int32_t, 2> dx{neighbours[0].dx, neighbours[1].dx};
     const std::array<std::int32_t, 2> dy{neighbours[0].dy, neighbours[1].dy};
     for (std::size_t k = 0; k < 2; ++k)

@@ -81,22 +81,21 @@ void ScriptVM::setRouter(ScriptRouter router) {
 namespace {
 
 // A top-level call or one nested in a builtin or the router, which shares the running budget.
-ScriptResult runTopLevel(ScriptVM& owner, ScriptVM::Impl& vm, const ScriptProgram& program,
-                         const CompiledHandler& handler, std::string_view foldedName, ScriptValue* args,
-                         std::size_t argumentCount, std::string_view me, std::string_view target, bool wantValue,
-                         bool keepArguments) {
+void runTopLevel(ScriptVM& owner, ScriptVM::Impl& vm, ScriptResult& result, const ScriptProgram& program,
+                 const CompiledHandler& handler, std::string_view foldedName, ScriptValue* args,
+                 std::size_t argumentCount, std::string_view me, std::string_view target, bool wantValue,
+                 bool keepArguments) {
     if (vm.activeDepth == 0) {
         vm.remainingBudget = owner.instructionBudget;
         vm.forDepth = 0;
         vm.whileDepth = 0;
     }
-    ScriptResult result;
+    result.value = ScriptValue{};
     const Completion completion = vm.invoke(program, handler, foldedName, args, argumentCount, me, target, wantValue,
                                             false, result.value, keepArguments);
     result.handled = true;
     result.passed = completion == Completion::Pass;
     result.returnedValue = completion == Completion::Returned;
-    return result;
 }
 
 } // namespace
@@ -106,16 +105,18 @@ ScriptResult ScriptVM::call(const ScriptProgram& program, std::string_view name,
     const std::string folded = foldName(name);
     const CompiledHandler* handler = program.compiledHandler(folded);
     if (handler == nullptr) return missingHandlerResult();
-    return runTopLevel(*this, *impl_, program, *handler, folded, args.data(), args.size(), me, target, wantValue,
-                       false);
+    ScriptResult result;
+    runTopLevel(*this, *impl_, result, program, *handler, folded, args.data(), args.size(), me, target, wantValue,
+                false);
+    return result;
 }
 
-ScriptResult ScriptVM::callHandler(const ScriptProgram& program, const CompiledHandler& handler,
-                                   std::string_view foldedName, const std::vector<ScriptValue>& args,
-                                   std::string_view me, std::string_view target, bool wantValue) {
+void ScriptVM::callHandler(ScriptResult& result, const ScriptProgram& program, const CompiledHandler& handler,
+                           std::string_view foldedName, const std::vector<ScriptValue>& args, std::string_view me,
+                           std::string_view target, bool wantValue) {
     // Only read: with keepArguments the interpreter copies out of them.
     ScriptValue* values = const_cast<ScriptValue*>(args.data());
-    return runTopLevel(*this, *impl_, program, handler, foldedName, values, args.size(), me, target, wantValue, true);
+    runTopLevel(*this, *impl_, result, program, handler, foldedName, values, args.size(), me, target, wantValue, true);
 }
 
 ScriptValue ScriptVM::global(std::string_view name) const {

@@ -42,11 +42,12 @@ public:
     ScriptResult call(const ScriptProgram& program, std::string_view name, std::vector<ScriptValue> args,
                       std::string_view me, std::string_view target, bool wantValue);
     // The same for a handler the caller has looked up itself (`ScriptProgram::compiledHandler`
-    // with the folded name). The arguments are copied, not consumed, so a caller can offer the
-    // same ones to several programs in turn.
-    ScriptResult callHandler(const ScriptProgram& program, const CompiledHandler& handler,
-                             std::string_view foldedName, const std::vector<ScriptValue>& args,
-                             std::string_view me, std::string_view target, bool wantValue);
+    // with the folded name), into the caller's result: the router returns that very object,
+    // with no copy of a result whose flags were written a moment ago. The arguments are
+    // copied, not consumed, so a caller can offer the same ones to several programs in turn.
+    void callHandler(ScriptResult& result, const ScriptProgram& program, const CompiledHandler& handler,
+                     std::string_view foldedName, const std::vector<ScriptValue>& args, std::string_view me,
+                     std::string_view target, bool wantValue);
 
     // ScriptError 9 "global not found" when absent.
     ScriptValue global(std::string_view name) const;

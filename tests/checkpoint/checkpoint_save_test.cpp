@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -156,20 +157,16 @@ TEST(CheckpointSave, ASaveKilledAtARandomMomentLeavesOneWholeFile) {
     const std::vector<std::uint8_t> old = fileBytes(path);
     game.host().cursorName = "hand";
     const std::vector<std::uint8_t> fresh = stateOf(game.host());
-    // Kills are spread over twice the time a save takes, so some land before the replacement
-    // and some after it.
-    const auto started = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) writeFile(path, old), saveGame(game.host(), path);
-    const auto saveMicroseconds =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count() / 5 + 1;
-    std::mt19937 random(1217);
-    int oldSeen = 0;
-    int freshSeen = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        writeFile(path, old);
+    // A child that says when it starts saving, so the time a new process takes to get going
+    // does not eat into the spread of the kills.
+    const auto startSavingChild = [&]() -> pid_t {
+        int ready[2];
+        if (::pipe(ready) != 0) return -1;
         const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(ready[0]);
+            const char signal = 's';
+            if (::write(ready[1], &signal, 1) != 1) ::_exit(2);
             try {
                 saveGame(game.host(), path);
             } catch (...) {
@@ -177,6 +174,34 @@ TEST(CheckpointSave, ASaveKilledAtARandomMomentLeavesOneWholeFile) {
             }
             ::_exit(0);
         }
+        ::close(ready[1]);
+        char signal = 0;
+        const bool started = child > 0 && ::read(ready[0], &signal, 1) == 1;
+        ::close(ready[0]);
+        return started ? child : -1;
+    };
+    // Kills are spread over twice the time a child takes to save (its first writes to memory
+    // it shares with this process are slower than a save here), so some land before the
+    // replacement and some after it.
+    long long saveMicroseconds = 1;
+    for (int i = 0; i < 5; ++i) {
+        writeFile(path, old);
+        const pid_t child = startSavingChild();
+        ASSERT_GT(child, 0);
+        const auto started = std::chrono::steady_clock::now();
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        saveMicroseconds = std::max<long long>(saveMicroseconds, took.count());
+    }
+    std::mt19937 random(1217);
+    int oldSeen = 0;
+    int freshSeen = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        writeFile(path, old);
+        const pid_t child = startSavingChild();
+        ASSERT_GT(child, 0);
         ::usleep(static_cast<useconds_t>(random() % static_cast<unsigned>(2 * saveMicroseconds)));
         ::kill(child, SIGKILL);
         int status = 0;

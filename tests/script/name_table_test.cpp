@@ -1,0 +1,83 @@
+#include "game/script/name_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+namespace vorn {
+namespace {
+
+// Random insertions, assignments, erasures (by name and by position, also while walking the
+// table) and look-ups over a small set of names, so slots are reused, erased runs are passed
+// over and the table grows several times: after every step it holds exactly what an ordered
+// map given the same steps holds.
+TEST(NameTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
+    std::mt19937 random(20261218);
+    NameTable<int> table;
+    std::map<std::string, int> model;
+    const auto nameOf = [](unsigned number) { return "figure" + std::to_string(number); };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string name = nameOf(random() % 300);
+        switch (random() % 5) {
+        case 0:
+            table[name] = step;
+            model[name] = step;
+            break;
+        case 1: {
+            const auto [where, added] = table.insert_or_assign(name, step);
+            EXPECT_EQ(added, model.count(name) == 0);
+            EXPECT_EQ(where->first, name);
+            model[name] = step;
+            break;
+        }
+        case 2:
+            ASSERT_EQ(table.erase(name), model.erase(name));
+            break;
+        case 3:
+            if (step % 97 == 0) { // now and then empty out every third entry while walking
+                for (auto it = table.begin(); it != table.end();) {
+                    if (it->second % 3 == 0) {
+                        model.erase(it->first);
+                        it = table.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+            break;
+        default: {
+            const auto found = table.find(name);
+            const auto expected = model.find(name);
+            ASSERT_EQ(found == table.end(), expected == model.end()) << name;
+            if (expected != model.end()) EXPECT_EQ(found->second, expected->second);
+        }
+        }
+        ASSERT_EQ(table.size(), model.size());
+    }
+    std::map<std::string, int> walked;
+    for (const auto& [name, value] : table) walked.emplace(name, value);
+    EXPECT_EQ(walked, model);
+}
+
+TEST(NameTableTest, IsSearchedByNamesAsWrittenAndKeepsEntriesInPlace) {
+    NameTable<int> table;
+    table["ferryman"] = 1;
+    int& ferryman = table["ferryman"];
+    for (int i = 0; i < 1000; ++i) table["keeper" + std::to_string(i)] = i; // grows many times
+    EXPECT_EQ(&ferryman, &table.at("ferryman"));
+    EXPECT_EQ(table.find(UnfoldedName("FerryMan"))->second, 1);
+    EXPECT_EQ(table.count(std::string_view("KEEPER999")), 0u); // only an unfolded-name key folds
+    EXPECT_TRUE(table.contains(UnfoldedName("KEEPER999")));
+    EXPECT_THROW(table.at("nobody"), std::out_of_range);
+    const NameTable<int>& constant = table;
+    EXPECT_EQ(constant.find("nobody"), constant.end());
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.begin(), table.end());
+    EXPECT_EQ(table.find(UnfoldedName("ferryman")), table.end());
+}
+
+} // namespace
+} // namespace vorn
