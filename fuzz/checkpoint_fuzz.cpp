@@ -10,10 +10,7 @@
 
 #include "fuzz/script_stack_worker.hpp"
 #include "game/checkpoint/checkpoint_file.hpp"
-#include "tests/support/fixture_game.hpp"
-#include "tests/support/fixture_set.hpp"
-#include "tools/authoring/sound_bank_writer.hpp"
-#include "tools/authoring/sound_writer.hpp"
+#include "tests/support/checkpoint_game_folder.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -36,27 +33,7 @@ struct RunningGame {
     std::filesystem::path own;
 
     RunningGame() {
-        FixtureSetLayout harbour;
-        harbour.scenes = {{"West", ""}, {"East", ""}};
-        harbour.stars = {fixtureStar("Quay", 300, 40, 0)};
-        FixtureSetLayout night;
-        night.scenes = {{"Night", ""}};
-        night.stars = {fixtureStar("Moon", 1, 2, 3)};
-        game.boot("handler boot()\n@opencastfile(\"crew.cst\")\n@openshopfile(\"goods.shp\")\n"
-                  "@openstagefile(\"town.stg\")\n@opensetfile(\"harbour.set\")\n@opensoundbank(\"harbour.bnk\")\n"
-                  "@playtheme(\"Harbour\")\n@soundvolume(\"gull\", 100)\n@settimer(\"actor\", \"ann\", \"ring\", 5)\n"
-                  "@walktostar(\"Ann\", \"Quay\")\n@makeball(\"rock\", 1, 2, 3, 0, 0, 50)\nendhandler\n");
-        game.cast("crew.cst", "Crew", "", {{"Ann", ""}, {"Bob", ""}});
-        game.shop("goods.shp", "Goods", "", {{"Rock", ""}});
-        game.stage("town.stg", "Town", "", {{"Quayside", ""}, {"Tavern", ""}});
-        game.file("DATA/harbour.set", writeFixtureSet(harbour));
-        game.file("DATA/nite.set", writeFixtureSet(night));
-        authoring::SoundBankDesign bank;
-        bank.name = "Harbour";
-        bank.plain = {{"Gull", authoring::writeSound({0, 32}, 11025, 2)}};
-        bank.loops = {{"Surf", authoring::writeSound({0, 32}, 11025, 2)}};
-        bank.playlist = {1};
-        game.file("DATA/HARBOUR.BNK", authoring::writeSoundBank(bank));
+        writeCheckpointGameFolder(game, "handler boot()\n" + checkpointGameOpening + "endhandler\n");
         host = std::make_unique<GameHost>(game.folder(), [](const GameHost::Media&) {});
         host->boot();
         host->textItems["quayside"] = {{"Evening", 10, 20, 1, 2}};

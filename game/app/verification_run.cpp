@@ -12,17 +12,6 @@ namespace {
 
 std::filesystem::path utf8Path(const std::string& text) { return std::u8string(text.begin(), text.end()); }
 
-// The save and open of the game's own buttons, their failures in the words the player sees.
-void runCheckpoint(GameHost& host, const std::filesystem::path& path, bool saving) {
-    try {
-        const GameHost::CheckpointOperation& operation = saving ? host.saveCheckpoint() : host.openCheckpoint();
-        if (!operation) throw std::runtime_error("checkpoints are not available");
-        operation(host, path);
-    } catch (const std::exception& failure) {
-        throw std::runtime_error(std::string("Could not ") + (saving ? "save: " : "open: ") + failure.what());
-    }
-}
-
 // The game just opened from `path` saves to the file's own bytes, or the section where the
 // two first part is named.
 void requireSameStateAsFile(GameHost& host, const std::filesystem::path& path) {
@@ -52,7 +41,7 @@ VerificationRun::VerificationRun(Application& app, std::string mode, Verificatio
 
 void VerificationRun::start() {
     if (!plan_.checkpoint) return app_.boot();
-    app_.startScript([&host = app_.host(), path = *plan_.checkpoint] { runCheckpoint(host, path, false); },
+    app_.startScript([&host = app_.host(), path = *plan_.checkpoint] { host.runCheckpointOperation(path, false); },
                      WorkKind::Boot);
 }
 
@@ -225,10 +214,10 @@ void VerificationRun::checkpointStep(const ReplayStep& step) {
     GameHost& host = app_.host();
     const std::filesystem::path path = utf8Path(step.words[1]);
     if (step.kind == ReplayStep::Save)
-        return app_.queueScript([&host, path] { runCheckpoint(host, path, true); }, WorkKind::Menu);
+        return app_.queueScript([&host, path] { host.runCheckpointOperation(path, true); }, WorkKind::Menu);
     app_.queueScript(
         [&host, path, compare = step.sameStateAsFile] {
-            runCheckpoint(host, path, false);
+            host.runCheckpointOperation(path, false);
             if (compare) requireSameStateAsFile(host, path);
         },
         WorkKind::Menu);

@@ -90,6 +90,9 @@ public:
     }
     const CheckpointOperation& saveCheckpoint() const { return saveCheckpoint_; }
     const CheckpointOperation& openCheckpoint() const { return openCheckpoint_; }
+    // Saves to or opens `path` with the installed operation; a failure (no operation included)
+    // is a std::runtime_error in the player's words (checkpointFailureText).
+    void runCheckpointOperation(const std::filesystem::path& path, bool saving);
 
     // The game file of that name; see findResource in resource_index.hpp.
     const std::filesystem::path& findResource(const std::string& name) const;
@@ -330,5 +333,9 @@ bool isEngineEvent(std::string_view handler);
 
 // The not-handled result of an engine event nobody handled.
 ScriptResult unhandledEventResult();
+
+// "Could not save: REASON" or "Could not open: REASON": a failed save or open as the player
+// reads it.
+std::string checkpointFailureText(bool saving, std::string_view reason);
 
 } // namespace vorn

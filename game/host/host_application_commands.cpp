@@ -89,12 +89,11 @@ ScriptValue checkpointCommand(GameHost& host, const ScriptArguments& args, bool 
     if (!answer.isString()) throw ScriptError(14, "save/open path must be text");
     if (answer.text.empty()) return makeBoolean(false);
     try {
-        const GameHost::CheckpointOperation& operation = saving ? host.saveCheckpoint() : host.openCheckpoint();
-        if (!operation) throw std::runtime_error("checkpoints are not available");
-        operation(host, std::filesystem::path(std::u8string(answer.text.begin(), answer.text.end())));
-    } catch (const std::exception& failure) {
+        host.runCheckpointOperation(std::filesystem::path(std::u8string(answer.text.begin(), answer.text.end())),
+                                    saving);
+    } catch (const std::runtime_error& failure) {
         GameHost::Media box = mediaRequest(MediaKind::MessageBox);
-        box.name = std::string("Could not ") + (saving ? "save: " : "open: ") + failure.what();
+        box.name = failure.what();
         box.reply = presetReply(makeBoolean(false));
         host.sendMedia(box);
         return makeBoolean(false);
@@ -106,6 +105,20 @@ ScriptValue save(GameHost& host, const ScriptArguments& args, bool) { return che
 ScriptValue open(GameHost& host, const ScriptArguments& args, bool) { return checkpointCommand(host, args, false); }
 
 } // namespace
+
+std::string checkpointFailureText(bool saving, std::string_view reason) {
+    return std::string(saving ? "Could not save: " : "Could not open: ") + std::string(reason);
+}
+
+void GameHost::runCheckpointOperation(const std::filesystem::path& path, bool saving) {
+    try {
+        const CheckpointOperation& operation = saving ? saveCheckpoint_ : openCheckpoint_;
+        if (!operation) throw std::runtime_error("checkpoints are not available");
+        operation(*this, path);
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(checkpointFailureText(saving, failure.what()));
+    }
+}
 
 const std::vector<HostCommandEntry>& applicationCommands() {
     static const std::vector<HostCommandEntry> commands{

@@ -5,9 +5,7 @@
 
 #include "game/checkpoint/checkpoint_file.hpp"
 #include "tests/host/host_test_support.hpp"
-#include "tests/support/fixture_set.hpp"
-#include "tools/authoring/sound_bank_writer.hpp"
-#include "tools/authoring/sound_writer.hpp"
+#include "tests/support/checkpoint_game_folder.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -27,30 +25,10 @@ struct CheckpointGame {
     std::vector<std::vector<std::uint32_t>> restoredWords;
 
     CheckpointGame() {
-        FixtureSetLayout harbour;
-        harbour.scenes = {{"West", ""}, {"East", ""}};
-        harbour.stars = {fixtureStar("Quay", 300, 40, 0)};
-        FixtureSetLayout night;
-        night.scenes = {{"Night", ""}};
-        night.stars = {fixtureStar("Moon", 1, 2, 3), fixtureStar("Quay", 9, 9, 9)};
-        game.boot(bootPrelude +
-                  "handler go()\n@opencastfile(\"crew.cst\")\n@openshopfile(\"goods.shp\")\n"
-                  "@openstagefile(\"town.stg\")\n@opensetfile(\"harbour.set\")\n@opensoundbank(\"harbour.bnk\")\n"
-                  "@playtheme(\"Harbour\")\n@soundvolume(\"gull\", 100)\n@settimer(\"actor\", \"ann\", \"ring\", 5)\n"
-                  "@walktostar(\"Ann\", \"Quay\")\n@makeball(\"rock\", 1, 2, 3, 0, 0, 50)\nendhandler\n"
-                  "handler savegame()\n@save(\"game\")\nendhandler\n"
-                  "handler opengame()\n@open(\"game\")\nendhandler\n");
-        game.cast("crew.cst", "Crew", "", {{"Ann", ""}, {"Bob", ""}});
-        game.shop("goods.shp", "Goods", "", {{"Rock", ""}});
-        game.stage("town.stg", "Town", "", {{"Quayside", ""}, {"Tavern", ""}});
-        game.file("DATA/harbour.set", writeFixtureSet(harbour));
-        game.file("DATA/nite.set", writeFixtureSet(night));
-        authoring::SoundBankDesign bank;
-        bank.name = "Harbour";
-        bank.plain = {{"Gull", authoring::writeSound({0, 32}, 11025, 2)}};
-        bank.loops = {{"Surf", authoring::writeSound({0, 32}, 11025, 2)}};
-        bank.playlist = {1};
-        game.file("DATA/HARBOUR.BNK", authoring::writeSoundBank(bank));
+        writeCheckpointGameFolder(game, bootPrelude + "handler go()\n" + checkpointGameOpening +
+                                            "endhandler\n"
+                                            "handler savegame()\n@save(\"game\")\nendhandler\n"
+                                            "handler opengame()\n@open(\"game\")\nendhandler\n");
         recorded = makeHost();
         host().boot();
         recorded->runBoot("go");

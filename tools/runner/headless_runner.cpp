@@ -252,7 +252,7 @@ void HeadlessRunner::checkpointStep(const RunnerStep& step) {
         out_ << "checkpoint " << step.words[0] << " ok\n";
     } catch (const std::exception& failure) {
         GameHost::Media box = mediaRequest(MediaKind::MessageBox);
-        box.name = std::string("Could not ") + (saving ? "save: " : "open: ") + failure.what();
+        box.name = checkpointFailureText(saving, failure.what());
         box.reply = presetReply(makeBoolean(false));
         host_->sendMedia(box);
         out_ << "checkpoint " << step.words[0] << " failed\n";
