@@ -138,6 +138,18 @@ struct FinalPass {
 
     static constexpr float diagonal = 1.0f / 3.0f;
 
+    // The eight neighbours in reading order, each with the weight of its direction.
+    template <typename Visit> static void visitNeighbours(Visit&& visit) {
+        visit(-1, -1, diagonal);
+        visit(0, -1, 0.5f);
+        visit(1, -1, diagonal);
+        visit(-1, 0, 0.5f);
+        visit(1, 0, 0.5f);
+        visit(-1, 1, diagonal);
+        visit(0, 1, 0.5f);
+        visit(1, 1, diagonal);
+    }
+
     // take(dx, dy) says whether the neighbour at that step counts (inside the image and opaque).
     // The neighbours are visited in reading order, and the sums must keep that order.
     template <typename Take>
@@ -159,14 +171,7 @@ struct FinalPass {
             s.cbSum += wc * refCb[n];
             s.crSum += wc * refCr[n];
         };
-        neighbour(-1, -1, diagonal);
-        neighbour(0, -1, 0.5f);
-        neighbour(1, -1, diagonal);
-        neighbour(-1, 0, 0.5f);
-        neighbour(1, 0, 0.5f);
-        neighbour(-1, 1, diagonal);
-        neighbour(0, 1, 0.5f);
-        neighbour(1, 1, diagonal);
+        visitNeighbours(neighbour);
         return s;
     }
 
@@ -203,14 +208,7 @@ struct FinalPass {
             cbSum = _mm_add_ps(cbSum, _mm_mul_ps(wc, nCb));
             crSum = _mm_add_ps(crSum, _mm_mul_ps(wc, nCr));
         };
-        neighbour(-1, -1, diagonal);
-        neighbour(0, -1, 0.5f);
-        neighbour(1, -1, diagonal);
-        neighbour(-1, 0, 0.5f);
-        neighbour(1, 0, 0.5f);
-        neighbour(-1, 1, diagonal);
-        neighbour(0, 1, 0.5f);
-        neighbour(1, 1, diagonal);
+        visitNeighbours(neighbour);
         std::array<std::array<float, 4>, 7> lanes;
         const __m128 planes[7] = {lumaWeights, lumaSum, chromaWeights, cbSum, crSum, lo, hi};
         for (std::size_t p = 0; p < 7; ++p) _mm_storeu_ps(lanes[p].data(), planes[p]);
