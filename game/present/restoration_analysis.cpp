@@ -4,6 +4,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn::restoration {
 namespace {
 
@@ -323,6 +327,20 @@ void measureEdges(const YccImage& image, std::int32_t x, std::int32_t y, PixelAn
 enum RowPlane : std::int32_t { rowTexture, rowNoise, rowK1, rowK2, rowK3, rowK4, rowPlanes };
 enum GuidedPlane : std::int32_t { guidedCbPlane, guidedCrPlane, guidedPlanes };
 
+#if defined(__SSE2__)
+// std::max(a, b) and std::min(a, b) of four lanes: the operands in the order that picks
+// exactly as they do, on ties and not-a-number alike.
+inline __m128 maxLikeStd(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
+inline __m128 minLikeStd(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
+
+// ramp() of four lanes, the same operations in the same order.
+inline __m128 rampOfFour(__m128 v, float from, float span) {
+    const __m128 t = minLikeStd(maxLikeStd(_mm_div_ps(_mm_sub_ps(v, _mm_set1_ps(from)), _mm_set1_ps(span)), _mm_setzero_ps()),
+                                _mm_set1_ps(1.0f));
+    return _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), t)));
+}
+#endif
+
 template <bool Multiscale>
 void momentMeasures(std::int32_t w, const float* s, const std::uint8_t* opaque, float* rows) {
     const auto plane = [&](std::int32_t c) { return s + static_cast<std::size_t>(c) * w; };
@@ -331,7 +349,33 @@ void momentMeasures(std::int32_t w, const float* s, const std::uint8_t* opaque, 
     const auto out = [&](std::int32_t r) { return rows + static_cast<std::size_t>(r) * w; };
     float *texture = out(rowTexture), *noise = out(rowNoise), *k1 = out(rowK1), *k2 = out(rowK2), *k3 = out(rowK3),
           *k4 = out(rowK4);
-    for (std::int32_t x = 0; x < w; ++x) {
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each lane exactly as the loop below: the measures of transparent
+    // pixels are worked out too and never read (every value stays finite: the count is at
+    // least 1 and the divisors at least 36). Most of the cost is the sixteen divisions.
+    for (; x + 4 <= w; x += 4) {
+        const auto load = [&](const float* p) { return _mm_loadu_ps(p + x); };
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 n = maxLikeStd(load(s0), _mm_set1_ps(1.0f));
+        const __m128 mY = _mm_div_ps(load(s1), n), mCb = _mm_div_ps(load(s3), n), mCr = _mm_div_ps(load(s4), n);
+        const __m128 vY = maxLikeStd(_mm_sub_ps(_mm_div_ps(load(s2), n), _mm_mul_ps(mY, mY)), zero);
+        const __m128 d = _mm_add_ps(vY, _mm_set1_ps(36.0f));
+        const __m128 cB = _mm_sub_ps(_mm_div_ps(load(s7), n), _mm_mul_ps(mCb, mY));
+        const __m128 cR = _mm_sub_ps(_mm_div_ps(load(s8), n), _mm_mul_ps(mCr, mY));
+        _mm_storeu_ps(k1 + x, _mm_div_ps(cB, d));
+        _mm_storeu_ps(k2 + x, _mm_sub_ps(mCb, _mm_mul_ps(_mm_div_ps(cB, d), mY)));
+        _mm_storeu_ps(k3 + x, _mm_div_ps(cR, d));
+        _mm_storeu_ps(k4 + x, _mm_sub_ps(mCr, _mm_mul_ps(_mm_div_ps(cR, d), mY)));
+        _mm_storeu_ps(texture + x, rampOfFour(_mm_sqrt_ps(vY), 6.0f, 20.0f));
+        __m128 vC = _mm_add_ps(maxLikeStd(_mm_sub_ps(_mm_div_ps(load(s5), n), _mm_mul_ps(mCb, mCb)), zero),
+                               maxLikeStd(_mm_sub_ps(_mm_div_ps(load(s6), n), _mm_mul_ps(mCr, mCr)), zero));
+        if constexpr (Multiscale)
+            vC = maxLikeStd(_mm_sub_ps(vC, _mm_div_ps(_mm_add_ps(_mm_mul_ps(cB, cB), _mm_mul_ps(cR, cR)), d)), zero);
+        _mm_storeu_ps(noise + x, rampOfFour(_mm_sqrt_ps(vC), 0.8f, 6.2f));
+    }
+#endif
+    for (; x < w; ++x) {
         if (!opaque[x]) continue;
         const float n = std::max(s0[x], 1.0f);
         const float mY = s1[x] / n, mCb = s3[x] / n, mCr = s4[x] / n;

@@ -1,5 +1,7 @@
 #include "game/present/restoration_colour.hpp"
 
+#include <algorithm>
+
 namespace vorn::restoration {
 
 // Called only for (x, y) at least one pixel inside every border.
@@ -40,12 +42,23 @@ void convertImage(std::int32_t width, std::int32_t height, std::span<const std::
     image.cr.resize(count);
     image.opaque.resize(count);
     image.solid.clear();
+    // Through pointers that cannot overlap, so the conversion runs several pixels at once.
+    const std::uint32_t* __restrict in = pixels.data();
+    float* __restrict y = image.y.data();
+    float* __restrict cb = image.cb.data();
+    float* __restrict cr = image.cr.data();
     for (std::size_t i = 0; i < count; ++i) {
-        const Ycc c = toYcc(pixels[i]);
-        image.y[i] = c.y;
-        image.cb[i] = c.cb;
-        image.cr[i] = c.cr;
-        image.opaque[i] = mask.empty() || mask[i] != 0 ? 1 : 0;
+        const Ycc c = toYcc(in[i]);
+        y[i] = c.y;
+        cb[i] = c.cb;
+        cr[i] = c.cr;
+    }
+    std::uint8_t* __restrict opaque = image.opaque.data();
+    if (mask.empty()) {
+        std::fill(opaque, opaque + count, std::uint8_t{1});
+    } else {
+        const std::uint8_t* __restrict from = mask.data();
+        for (std::size_t i = 0; i < count; ++i) opaque[i] = from[i] != 0 ? 1 : 0;
     }
 }
 
