@@ -238,6 +238,20 @@ void coarseSums(const YccImage& image, AnalysisBuffers& buffers) {
         });
 }
 
+#if defined(__SSE2__)
+// std::max(a, b) and std::min(a, b) of four lanes: the operands in the order that picks
+// exactly as they do, on ties and not-a-number alike.
+inline __m128 maxLikeStd(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
+inline __m128 minLikeStd(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
+
+// ramp() of four lanes, the same operations in the same order.
+inline __m128 rampOfFour(__m128 v, float from, float span) {
+    const __m128 t = minLikeStd(maxLikeStd(_mm_div_ps(_mm_sub_ps(v, _mm_set1_ps(from)), _mm_set1_ps(span)), _mm_setzero_ps()),
+                                _mm_set1_ps(1.0f));
+    return _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), t)));
+}
+#endif
+
 // Coarse measures of one pixel from the four nearest coarse cells, bilinearly.
 void sampleCoarse(const CoarseMeans& coarse, const CoarseTap& across, const CoarseTap& down, float luma, PixelAnalysis& a) {
     const float tx = across.t, ty = down.t;
@@ -284,6 +298,31 @@ void clearEdges(const YccImage& image, std::size_t i, PixelAnalysis& a) {
     a.chromaEdge = ramp(gc, 8.0f, 20.0f);
 }
 
+#if defined(__SSE2__)
+// clearEdges() of the four pixels i … i + 3 (all with their sixteen taps clear), one per lane,
+// the same operations in the same order.
+void clearEdgesOfFour(const YccImage& image, std::size_t i, std::array<float, 4>& lumaEdge,
+                      std::array<float, 4>& chromaEdge) {
+    const std::ptrdiff_t row = image.width;
+    const auto c = static_cast<std::ptrdiff_t>(i);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const auto step = [&](const float* v, std::ptrdiff_t offset) {
+        const __m128 sum = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_loadu_ps(v + c + 2 * offset), _mm_loadu_ps(v + c + offset)),
+                                                 _mm_loadu_ps(v + c - offset)),
+                                      _mm_loadu_ps(v + c - 2 * offset));
+        return _mm_mul_ps(_mm_andnot_ps(signBit, sum), half);
+    };
+    __m128 gl = _mm_setzero_ps(), gc = _mm_setzero_ps();
+    for (const std::ptrdiff_t offset : {std::ptrdiff_t{1}, row, row + 1, 1 - row}) {
+        gl = maxLikeStd(gl, step(image.y.data(), offset));
+        gc = maxLikeStd(gc, _mm_add_ps(step(image.cb.data(), offset), step(image.cr.data(), offset)));
+    }
+    _mm_storeu_ps(lumaEdge.data(), rampOfFour(gl, 4.0f, 20.0f));
+    _mm_storeu_ps(chromaEdge.data(), rampOfFour(gc, 8.0f, 20.0f));
+}
+#endif
+
 // Edge strength along the four directions: the largest luma and colour steps across the pixel.
 // The general form, for pixels near the border or near transparent pixels.
 void measureEdges(const YccImage& image, std::int32_t x, std::int32_t y, PixelAnalysis& a) {
@@ -327,19 +366,6 @@ void measureEdges(const YccImage& image, std::int32_t x, std::int32_t y, PixelAn
 enum RowPlane : std::int32_t { rowTexture, rowNoise, rowK1, rowK2, rowK3, rowK4, rowPlanes };
 enum GuidedPlane : std::int32_t { guidedCbPlane, guidedCrPlane, guidedPlanes };
 
-#if defined(__SSE2__)
-// std::max(a, b) and std::min(a, b) of four lanes: the operands in the order that picks
-// exactly as they do, on ties and not-a-number alike.
-inline __m128 maxLikeStd(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
-inline __m128 minLikeStd(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
-
-// ramp() of four lanes, the same operations in the same order.
-inline __m128 rampOfFour(__m128 v, float from, float span) {
-    const __m128 t = minLikeStd(maxLikeStd(_mm_div_ps(_mm_sub_ps(v, _mm_set1_ps(from)), _mm_set1_ps(span)), _mm_setzero_ps()),
-                                _mm_set1_ps(1.0f));
-    return _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), t)));
-}
-#endif
 
 template <bool Multiscale>
 void momentMeasures(std::int32_t w, const float* s, const std::uint8_t* opaque, float* rows) {
@@ -496,23 +522,45 @@ void analyzeFrame(const YccImage& ref, bool multiscale, std::vector<PixelAnalysi
             if (edgesClear) markClearTaps(ref, y, clearTaps);
             guidedMeasures(ref, y, sums, rows);
             const auto measure = [&](std::int32_t r, std::int32_t x) { return rows[static_cast<std::size_t>(r) * w + x]; };
-            for (std::int32_t x = 0; x < w; ++x) {
+            // The edge measures of the pixel at x, when it has any: from `clear` (the sixteen
+            // taps clear, worked out four at a time) or measured on their own.
+            const auto pixel = [&](std::int32_t x, const float* clearLuma, const float* clearChroma) {
                 const std::size_t i = ref.at(x, y);
-                if (!ref.opaque[i]) continue;
+                if (!ref.opaque[i]) return;
                 PixelAnalysis& a = analysis[i];
                 if (a.chromaNoise == 0.0f && a.texture == 0.0f) {
                     a.guidedCb = ref.cb[i];
                     a.guidedCr = ref.cr[i];
-                    continue;
+                    return;
                 }
                 a.guidedCb = measure(guidedCbPlane, x);
                 a.guidedCr = measure(guidedCrPlane, x);
-                if (edgesClear && x >= 2 && x + 2 < w && clearTaps[x]) {
+                if (clearLuma != nullptr) {
+                    a.lumaEdge = *clearLuma;
+                    a.chromaEdge = *clearChroma;
+                } else if (edgesClear && x >= 2 && x + 2 < w && clearTaps[x]) {
                     clearEdges(ref, i, a);
                 } else {
                     measureEdges(ref, x, y, a);
                 }
+            };
+            std::int32_t x = 0;
+#if defined(__SSE2__)
+            if (edgesClear) {
+                for (; x < 2; ++x) pixel(x, nullptr, nullptr);
+                while (x + 6 <= w) {
+                    if (!(clearTaps[x] & clearTaps[x + 1] & clearTaps[x + 2] & clearTaps[x + 3])) {
+                        pixel(x++, nullptr, nullptr);
+                        continue;
+                    }
+                    std::array<float, 4> lumaEdge, chromaEdge;
+                    clearEdgesOfFour(ref, ref.at(x, y), lumaEdge, chromaEdge);
+                    for (std::size_t k = 0; k < 4; ++k) pixel(x + static_cast<std::int32_t>(k), &lumaEdge[k], &chromaEdge[k]);
+                    x += 4;
+                }
             }
+#endif
+            for (; x < w; ++x) pixel(x, nullptr, nullptr);
         });
 
     if (count > keptPixels) buffers = AnalysisBuffers{};
