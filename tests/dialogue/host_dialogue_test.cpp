@@ -48,8 +48,11 @@ protected:
             [this, handler] { result = host->call(host->bootContext, handler, {}, "boot", "", true, true).value.number; });
     }
 
+    // Waits up to ten seconds by the clock: a short sleep may return at once (under Wine it
+    // does), so a count of sleeps says nothing about how long the worker had to get going.
     DialogueRequest next(std::uint64_t after = 0) {
-        for (int i = 0; i < 100000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
             const DialogueRequest request = dialogue->session().currentRequest();
             if (request.present && request.id != after) return request;
             if (dialogue->session().finished()) break;
