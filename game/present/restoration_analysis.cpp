@@ -451,8 +451,6 @@ void markClearTaps(const YccImage& ref, std::int32_t y, std::uint8_t* clear) {
 
 thread_local AnalysisBuffers analysisBuffers;
 
-// Planes for pictures much larger than a sprite are not worth keeping between restorations.
-constexpr std::size_t keptPixels = 512 * 512;
 
 } // namespace
 
@@ -563,7 +561,7 @@ void analyzeFrame(const YccImage& ref, bool multiscale, std::vector<PixelAnalysi
             for (; x < w; ++x) pixel(x, nullptr, nullptr);
         });
 
-    if (count > keptPixels) buffers = AnalysisBuffers{};
+    if (count > keptPlanePixels) buffers = AnalysisBuffers{};
 }
 
 std::vector<PixelAnalysis> analyzeFrame(const YccImage& ref, bool multiscale) {

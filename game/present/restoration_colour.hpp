@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -73,6 +74,10 @@ struct YccImage {
     }
     bool opaqueAround(std::int32_t x, std::int32_t y0) const;
 };
+
+// Work planes are kept per thread between restorations, except after a picture of more pixels
+// than this: planes that large are not worth keeping for the sprites that follow.
+inline constexpr std::size_t keptPlanePixels = 512 * 512;
 
 // Fills image.solid, so that solidAround() looks each answer up instead of testing nine pixels.
 void markSolid(YccImage& image);

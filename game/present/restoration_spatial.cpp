@@ -246,8 +246,6 @@ struct SpatialBuffers {
 
 thread_local SpatialBuffers spatialBuffers;
 
-// Planes for pictures much larger than a sprite are not worth keeping between restorations.
-constexpr std::size_t keptPixels = 512 * 512;
 
 } // namespace
 
@@ -300,14 +298,14 @@ std::vector<std::uint32_t> restoreSpatial(std::int32_t width, std::int32_t heigh
 #if defined(__SSE2__)
             // Four pixels side by side away from the border, all eight neighbours of each opaque.
             if (innerRow && x > 0 && x + 4 < width && (solid[x] & solid[x + 1] & solid[x + 2] & solid[x + 3])) {
-                if (unchanged(i) && unchanged(i + 1) && unchanged(i + 2) && unchanged(i + 3)) {
-                    x += 3;
-                    continue;
+                std::array<bool, 4> changes{};
+                for (std::size_t k = 0; k < 4; ++k) changes[k] = !unchanged(i + k);
+                if (changes[0] || changes[1] || changes[2] || changes[3]) {
+                    std::array<NeighbourSums, 4> four;
+                    pass.sumsOfFour(i, four);
+                    for (std::size_t k = 0; k < 4; ++k)
+                        if (changes[k]) write(i + k, four[k]);
                 }
-                std::array<NeighbourSums, 4> four;
-                pass.sumsOfFour(i, four);
-                for (std::size_t k = 0; k < 4; ++k)
-                    if (!unchanged(i + k)) write(i + k, four[k]);
                 x += 3;
                 continue;
             }
@@ -323,7 +321,7 @@ std::vector<std::uint32_t> restoreSpatial(std::int32_t width, std::int32_t heigh
             }
         }
     }
-    if (pixels.size() > keptPixels) buffers = SpatialBuffers{};
+    if (pixels.size() > keptPlanePixels) buffers = SpatialBuffers{};
     return result;
 }
 

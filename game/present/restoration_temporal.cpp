@@ -171,12 +171,12 @@ struct TemporalBuffers {
 
 thread_local TemporalBuffers temporalBuffers;
 
-// Planes for pictures much larger than a sprite are not worth keeping between restorations.
+// Drops the planes after a large picture, on every way out of the stage.
 struct ReleaseLargePlanes {
     TemporalBuffers& buffers;
-    std::size_t pixels;
+    std::size_t pixels; // of the largest of the three images
     ~ReleaseLargePlanes() {
-        if (pixels > 3 * 512 * 512) buffers = TemporalBuffers{};
+        if (pixels > keptPlanePixels) buffers = TemporalBuffers{};
     }
 };
 
@@ -193,7 +193,8 @@ void applyTemporalStage(RestoredFrame& frame, std::span<const std::uint32_t> pix
     // The planes are kept for the next sprite: made afresh, each restoration paid more for
     // zeroing new memory than for the stage itself.
     TemporalBuffers& buffers = temporalBuffers;
-    const ReleaseLargePlanes release{buffers, pixels.size() + neighbours[0].pixels.size() + neighbours[1].pixels.size()};
+    const ReleaseLargePlanes release{buffers,
+                                     std::max({pixels.size(), neighbours[0].pixels.size(), neighbours[1].pixels.size()})};
     YccImage& current = buffers.current;
     std::array<YccImage, 2>& other = buffers.other;
     convertImage(w, h, pixels, mask, current);

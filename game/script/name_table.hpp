@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,10 @@ private:
 
         Cursor() = default;
         Cursor(const Slot* at, const Slot* end) : at_(at), end_(end) { skipFree(); }
-        // An iterator converts to a const_iterator, as the standard maps allow.
-        template <typename Other> Cursor(const Cursor<Other>& other) : at_(other.at_), end_(other.end_) {}
+        // An iterator converts to a const_iterator, as the standard maps allow; not back.
+        template <typename Other>
+            requires std::is_same_v<const Other, Entry> && (!std::is_same_v<Other, Entry>)
+        Cursor(const Cursor<Other>& other) : at_(other.at_), end_(other.end_) {}
 
         reference operator*() const { return *at_->entry; }
         pointer operator->() const { return at_->entry.get(); }
@@ -114,12 +117,6 @@ public:
         return {iteratorAt(slot), added};
     }
 
-    template <typename Stored> std::pair<iterator, bool> emplace(const std::string& key, Stored&& value) {
-        const auto [slot, added] = place(key);
-        if (added) slot->entry->second = std::forward<Stored>(value);
-        return {iteratorAt(slot), added};
-    }
-
     iterator erase(iterator position) { return erase(const_iterator(position)); }
     iterator erase(const_iterator position) {
         Slot* slot = slots_.data() + (position.at_ - slots_.data());
@@ -181,7 +178,7 @@ private:
         return slots_[i];
     }
 
-    // Room for twice the live entries, erased slots dropped.
+    // At most three eighths full afterwards, erased slots dropped.
     void regrow() {
         std::size_t capacity = 8;
         while (capacity * 3 < (size_ + 1) * 8) capacity *= 2;
