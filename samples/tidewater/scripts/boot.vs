@@ -65,6 +65,14 @@ handler horns()
   return horns
 endhandler
 
+# The night ferry hurried on to its next horn, for a walk-through that cannot wait a minute of
+# the evening; answers how many horns the evening has heard since.
+handler hurry()
+  global horns
+  @12067(horn())
+  return horns
+endhandler
+
 # Asked by anything that wants to know how late it is.
 handler hour()
   global horns
@@ -234,9 +242,17 @@ handler windclock()
   @quit()
 endhandler
 
-# The third horn with the clock still stopped: the ferry passes the dark lighthouse.
+# The third horn with the clock still stopped: the ferry passes the dark lighthouse, and the
+# player may go back to a saved evening. An evening that opens has had fewer horns; a cancelled
+# or refused open leaves the third, and the evening ends.
 handler lost()
+  global horns
   @playmovie("lost.mov")
-  @12079("The ferry feels its way past the dark lighthouse. The evening is over; try again.")
+  @12079("The ferry feels its way past the dark lighthouse. Open a saved evening to try again.")
+  @open("tidewater")
+  if horns < 3
+    exit
+  endif
+  @12079("The evening is over.")
   @quit()
 endhandler
