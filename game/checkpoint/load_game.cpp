@@ -38,8 +38,8 @@ void GameHost::loadGame(const std::filesystem::path& path) {
 
     // From here on nothing fails. The contexts and resources of the running game are released
     // once no handler of theirs runs any more.
-    for (auto& context : liveContexts) pendingContexts.push_back(std::move(context));
-    liveContexts = std::move(fresh.liveContexts);
+    pendingContexts.splice(pendingContexts.end(), liveContexts);
+    liveContexts.splice(liveContexts.end(), fresh.liveContexts);
     for (auto& resource : openResources) pendingResources.push_back(std::move(resource));
     openResources = std::move(fresh.openResources);
 

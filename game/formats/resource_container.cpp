@@ -6,14 +6,63 @@
 
 namespace vorn {
 
+ResourceContainer::ResourceContainer(const std::vector<ContainerRecord>& records) {
+    std::size_t total = 0;
+    for (const ContainerRecord& record : records) total += record.empty ? 0 : record.payload.size();
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(total);
+    std::vector<SlotRange> ranges;
+    ranges.reserve(records.size());
+    for (const ContainerRecord& record : records) {
+        ranges.push_back({record.identifier, record.empty, bytes.size(), record.empty ? 0 : record.payload.size()});
+        if (!record.empty) bytes.insert(bytes.end(), record.payload.begin(), record.payload.end());
+    }
+    *this = ResourceContainer(std::move(bytes), ranges);
+}
+
+ResourceContainer::ResourceContainer(std::vector<std::uint8_t> bytes, const std::vector<SlotRange>& ranges)
+    : bytes_(std::move(bytes)) {
+    slots_.reserve(ranges.size());
+    for (const SlotRange& range : ranges)
+        slots_.push_back({range.identifier, range.empty,
+                          range.empty ? ResourceBytes{} : ResourceBytes{bytes_.data() + range.offset, range.length}});
+}
+
+ResourceContainer::ResourceContainer(const ResourceContainer& other) : bytes_(other.bytes_) { pointInto(other); }
+
+ResourceContainer& ResourceContainer::operator=(const ResourceContainer& other) {
+    if (this != &other) {
+        bytes_ = other.bytes_;
+        pointInto(other);
+    }
+    return *this;
+}
+
+// The other container's slots, their views moved over to this container's copy of the bytes.
+void ResourceContainer::pointInto(const ResourceContainer& other) {
+    slots_ = other.slots_;
+    for (OpenedSlot& slot : slots_)
+        if (slot.payload.data != nullptr)
+            slot.payload.data = bytes_.data() + (slot.payload.data - other.bytes_.data());
+}
+
+std::vector<ContainerRecord> ResourceContainer::records() const {
+    std::vector<ContainerRecord> copies;
+    copies.reserve(slots_.size());
+    for (const OpenedSlot& slot : slots_)
+        copies.push_back({slot.identifier, slot.empty,
+                          std::vector<std::uint8_t>(slot.payload.data, slot.payload.data + slot.payload.size)});
+    return copies;
+}
+
 ResourceBytes ResourceContainer::record(std::size_t index) const {
     if (index >= slots_.size() || slots_[index].empty)
         throw std::runtime_error("invalid container reference");
-    const std::vector<std::uint8_t>& payload = slots_[index].payload;
-    return {payload.data(), payload.size()};
+    return slots_[index].payload;
 }
 
-ResourceContainer parseContainer(ResourceBytes file) {
+ResourceContainer parseContainer(std::vector<std::uint8_t> fileBytes) {
+    const ResourceBytes file{fileBytes.data(), fileBytes.size()};
     const std::size_t size = file.size;
     if (size < containerHeaderSize) throw std::runtime_error("short container header");
     if (readU32(file, 0) != containerVersion)
@@ -23,12 +72,12 @@ ResourceContainer parseContainer(ResourceBytes file) {
     if (count > (size - containerHeaderSize) / 4)
         throw std::runtime_error("position table outside file");
 
-    std::vector<ContainerRecord> slots;
-    slots.reserve(count);
+    std::vector<ResourceContainer::SlotRange> ranges;
+    ranges.reserve(count);
     const std::size_t tableEnd = containerHeaderSize + 4 * count;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t position = readU32(file, containerHeaderSize + 4 * i);
-        ContainerRecord& slot = slots.emplace_back();
+        ResourceContainer::SlotRange& slot = ranges.emplace_back();
         if (position <= containerHeaderSize) {
             slot.identifier = static_cast<std::uint32_t>(i);
             continue;
@@ -39,15 +88,18 @@ ResourceContainer parseContainer(ResourceBytes file) {
         if (length > size - (position + 8)) throwOutsideResource();
         slot.identifier = readU32(file, position);
         slot.empty = false;
-        const std::uint8_t* payload = file.data + position + 8;
-        slot.payload.assign(payload, payload + length);
+        slot.offset = position + 8;
+        slot.length = length;
     }
-    return ResourceContainer(std::move(slots));
+    return ResourceContainer(std::move(fileBytes), ranges);
+}
+
+ResourceContainer parseContainer(ResourceBytes file) {
+    return parseContainer(std::vector<std::uint8_t>(file.data, file.data + file.size));
 }
 
 ResourceContainer openContainer(const std::filesystem::path& path) {
-    const std::vector<std::uint8_t> file = readWholeFile(path, "cannot open resource");
-    return parseContainer({file.data(), file.size()});
+    return parseContainer(readWholeFile(path, "cannot open resource"));
 }
 
 } // namespace vorn

@@ -106,9 +106,9 @@ void readTransitions(SceneSet& set, std::uint32_t count, std::uint32_t registerR
 // to the next transition's first frame; a full run of five may be followed by the standing
 // view of its start.
 void collectTransitionFrames(SceneSet& set) {
-    const std::vector<ContainerRecord>& slots = set.container.slots();
+    const std::vector<OpenedSlot>& slots = set.container.slots();
     const auto usable = [&](std::uint64_t k, std::size_t minimum) {
-        return k < slots.size() && !slots[k].empty && slots[k].payload.size() >= minimum;
+        return k < slots.size() && !slots[k].empty && slots[k].payload.size >= minimum;
     };
     // Sorted first frames: the next one above a transition's own is its limit. A register
     // can hold tens of thousands of entries, so no pairwise search.

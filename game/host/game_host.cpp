@@ -3,6 +3,7 @@
 #include "game/formats/resource_container.hpp"
 #include "game/script/script_error.hpp"
 
+#include <iterator>
 #include <stdexcept>
 
 namespace vorn {
@@ -48,8 +49,7 @@ const std::filesystem::path& GameHost::findResource(const std::string& name) con
 
 GameHost::Context* GameHost::makeContext(std::string name, ResourceBytes record, Context* parent) {
     ScriptProgram program = record.size == 0 ? ScriptProgram::fromTokens({}) : ScriptProgram(record);
-    liveContexts.push_back(std::make_unique<Context>(Context{std::move(name), std::move(program), parent}));
-    return liveContexts.back().get();
+    return &liveContexts.emplace_back(Context{std::move(name), std::move(program), parent});
 }
 
 void GameHost::sendMedia(MediaKind kind, std::string name, std::int32_t amount, std::int32_t flag,
@@ -72,12 +72,9 @@ void GameHost::retire(const Context* root, ResourceContext* resource) {
     };
     if (root != nullptr) {
         for (auto it = liveContexts.begin(); it != liveContexts.end();) {
-            if (reaches(it->get())) {
-                pendingContexts.push_back(std::move(*it));
-                it = liveContexts.erase(it);
-            } else {
-                ++it;
-            }
+            const auto next = std::next(it);
+            if (reaches(&*it)) pendingContexts.splice(pendingContexts.end(), liveContexts, it);
+            it = next;
         }
     }
     for (auto it = openResources.begin(); it != openResources.end(); ++it) {

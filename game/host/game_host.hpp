@@ -213,8 +213,10 @@ public:
     std::vector<std::unique_ptr<ResourceContext>> openResources;
     std::vector<std::pair<std::string, ContextKind>> openNames; // as the scripts named them
 
-    std::list<std::unique_ptr<Context>> liveContexts;
-    std::vector<std::unique_ptr<Context>> pendingContexts;
+    // Contexts stay where they were made: released ones are spliced over to the pending list,
+    // so the pointers the tables and the call stack hold stay good until they are destroyed.
+    std::list<Context> liveContexts;
+    std::list<Context> pendingContexts;
     std::vector<std::unique_ptr<ResourceContext>> pendingResources;
 
     ContextTable casts;

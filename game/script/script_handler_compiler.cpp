@@ -76,10 +76,27 @@ void measureHeight(Expr& node) {
     if (node.height > maxExpressionHeight) throwTooDeep();
 }
 
+// The stacks a parse keeps its waiting statements and arguments on. A thread compiles one
+// handler at a time, so each thread keeps one pair and every handler it compiles reuses
+// their room instead of growing stacks of its own.
+struct ParseStacks {
+    std::vector<Expr*> arguments;
+    std::vector<Statement> statements;
+};
+
+ParseStacks& threadParseStacks() {
+    thread_local ParseStacks stacks;
+    // A parse that failed leaves what it was building behind.
+    stacks.arguments.clear();
+    stacks.statements.clear();
+    return stacks;
+}
+
 class HandlerParser {
 public:
     HandlerParser(const ScriptTokenList& tokens, std::size_t begin, std::size_t end, ExprArena& nodes)
-        : tokens_(tokens), position_(begin), limit_(end), nodes_(nodes) {}
+        : tokens_(tokens), position_(begin), limit_(end), nodes_(nodes), stacks_(threadParseStacks()),
+          pendingArguments_(stacks_.arguments), pendingStatements_(stacks_.statements) {}
 
     void parseHandler(CompiledHandler& handler) {
         expect(token::OpenParen, 2);
@@ -363,8 +380,9 @@ private:
     std::size_t position_;
     std::size_t limit_;
     ExprArena& nodes_;
-    std::vector<Expr*> pendingArguments_;
-    std::vector<Statement> pendingStatements_;
+    ParseStacks& stacks_;
+    std::vector<Expr*>& pendingArguments_;
+    std::vector<Statement>& pendingStatements_;
     int blockNesting_ = 0;
     int operandNesting_ = 0;
 };

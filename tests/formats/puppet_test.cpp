@@ -157,7 +157,7 @@ TEST(Puppet, DirectoryAndTrackDamage) {
     const Bytes good = writePuppet(examplePuppet());
     auto withRecord = [&](std::size_t slot, const std::function<void(Bytes&)>& damage) {
         ResourceContainer container = parseContainer({good.data(), good.size()});
-        std::vector<ContainerRecord> slots = container.slots();
+        std::vector<ContainerRecord> slots = container.records();
         damage(slots[slot].payload);
         return ResourceContainer(std::move(slots));
     };
@@ -235,7 +235,7 @@ TEST(Puppet, FirstFaultInReadingOrderWins) {
     };
     const Bytes good = writePuppet(examplePuppet());
     for (const Case& c : cases) {
-        std::vector<ContainerRecord> slots = parseContainer({good.data(), good.size()}).slots();
+        std::vector<ContainerRecord> slots = parseContainer({good.data(), good.size()}).records();
         c.damage(slots);
         EXPECT_EQ(failureOf([&] { parsePuppet(ResourceContainer(std::move(slots))); }), c.message) << c.name;
     }

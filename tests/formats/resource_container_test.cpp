@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vorn {
@@ -54,7 +55,7 @@ TEST(ResourceContainer, ReadsHandWrittenRecordsInTableOrder) {
     EXPECT_TRUE(container.slots()[1].empty);
     EXPECT_EQ(container.slots()[1].identifier, 1u);
     EXPECT_EQ(container.slots()[2].identifier, 0xABCDu);
-    EXPECT_EQ(container.slots()[2].payload, (Bytes{'h', 'i'}));
+    EXPECT_EQ(container.records()[2].payload, (Bytes{'h', 'i'}));
     EXPECT_EQ(failureOf([&] { readU16(container.record(0), 0); }), "byte range outside resource");
 }
 
@@ -124,7 +125,7 @@ TEST(ResourceContainer, WriterLayoutsRoundTrip) {
     const Bytes file = writeContainer(slots);
     const ResourceContainer container = parseContainer({file.data(), file.size()});
     ASSERT_EQ(container.slotCount(), 4u);
-    EXPECT_EQ(container.slots()[0].payload, shared);
+    EXPECT_EQ(container.records()[0].payload, shared);
     EXPECT_TRUE(container.slots()[1].empty);
     EXPECT_EQ(container.slots()[1].identifier, 1u);
     EXPECT_FALSE(container.slots()[2].empty);
@@ -133,6 +134,37 @@ TEST(ResourceContainer, WriterLayoutsRoundTrip) {
     EXPECT_EQ(failureOf([&] { container.record(1); }), "invalid container reference"); // empty
     EXPECT_EQ(failureOf([&] { container.record(4); }), "invalid container reference"); // past the end
     EXPECT_EQ(container.record(2).size, 0u); // present with no bytes
+}
+
+// The records are views into the bytes a container keeps: a copy reads its own, a moved
+// container takes them along, and both outlive the original.
+TEST(ResourceContainer, CopiesAndMovesKeepTheirRecords) {
+    const Bytes file = writeContainer(std::vector<Bytes>{{1, 2, 3}, {}, {4, 5}});
+    auto original = std::make_unique<ResourceContainer>(parseContainer({file.data(), file.size()}));
+    const ResourceContainer copy = *original;
+    ResourceContainer assigned;
+    assigned = *original;
+    const ResourceContainer moved = std::move(*original);
+    original.reset();
+    for (const ResourceContainer* container : {&copy, static_cast<const ResourceContainer*>(&assigned), &moved}) {
+        const std::vector<ContainerRecord> records = container->records();
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[0].payload, (Bytes{1, 2, 3}));
+        EXPECT_EQ(container->record(1).size, 0u);
+        EXPECT_EQ(records[2].payload, (Bytes{4, 5}));
+    }
+    EXPECT_NE(copy.record(0).data, moved.record(0).data);
+}
+
+// A container made from records by hand keeps copies of them.
+TEST(ResourceContainer, MadeFromRecordsKeepsThemInSlotOrder) {
+    const ResourceContainer container(std::vector<ContainerRecord>{{9, false, {7, 8}}, {1, true, {}}, {3, false, {6}}});
+    ASSERT_EQ(container.slotCount(), 3u);
+    EXPECT_EQ(container.records()[0].payload, (Bytes{7, 8}));
+    EXPECT_TRUE(container.slots()[1].empty);
+    EXPECT_EQ(container.slots()[2].identifier, 3u);
+    EXPECT_EQ(container.records()[2].payload, (Bytes{6}));
+    EXPECT_EQ(failureOf([&] { container.record(1); }), "invalid container reference");
 }
 
 TEST(ResourceContainer, OpensFilesAndReportsMissingOnes) {

@@ -12,13 +12,13 @@ int runContainer(const ToolArguments& args, std::ostream& out) {
     const ResourceContainer container = openContainer(toolPath(args[0]));
     out << "container slots=" << container.slotCount() << '\n';
     std::size_t index = 0;
-    for (const ContainerRecord& slot : container.slots()) {
+    for (const OpenedSlot& slot : container.slots()) {
         out << "slot " << index++ << " id=" << slot.identifier;
         if (slot.empty)
             out << " empty\n";
         else
-            out << " bytes=" << slot.payload.size()
-                << " data=" << hex64(fnv1a64(slot.payload.data(), slot.payload.size())) << '\n';
+            out << " bytes=" << slot.payload.size << " data=" << hex64(fnv1a64(slot.payload.data, slot.payload.size))
+                << '\n';
     }
     return 0;
 }
