@@ -65,23 +65,27 @@ struct ScriptProgram::Impl {
         return entry != nullptr ? entry->compiled.get() : nullptr;
     }
 
-    void index() {
+    // One walk over the kept tokens: a handler keyword followed by its name opens a handler,
+    // which the next handler or closing keyword after the name ends (or the list's end).
+    void index(std::size_t handlerKeywords) {
         const std::vector<ScriptTokenEntry>& kept = tokens.entries;
-        std::size_t headers = 0;
-        for (const ScriptTokenEntry& entry : kept) headers += entry.kind == token::Handler ? 1 : 0;
-        handlers.reserve(headers);
-        for (std::size_t j = 0; j + 1 < kept.size(); ++j) {
-            if (kept[j].kind != token::Handler) continue;
+        handlers.reserve(handlerKeywords);
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::size_t open = none; // the handler whose end is not found yet
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            const std::uint16_t kind = kept[j].kind;
+            if (kind != token::Handler && kind != token::EndHandler) continue;
+            if (open != none && j >= handlers[open].range.begin) {
+                handlers[open].range.end = j;
+                open = none;
+            }
+            if (kind != token::Handler || j + 1 == kept.size()) continue;
             if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
-            HandlerRange range{j + 2, j + 2};
-            while (range.end < kept.size() && kept[range.end].kind != token::Handler &&
-                   kept[range.end].kind != token::EndHandler)
-                ++range.end;
-            IndexedHandler entry;
+            IndexedHandler& entry = handlers.emplace_back();
             entry.name = foldName(tokens.text(j + 1));
             entry.hash = hashName(entry.name);
-            entry.range = range;
-            handlers.push_back(std::move(entry));
+            entry.range = {j + 2, kept.size()};
+            open = handlers.size() - 1;
         }
         // Equal names end up in source order, and the later handler of a name is the one kept.
         std::sort(handlers.begin(), handlers.end(), [](const IndexedHandler& a, const IndexedHandler& b) {
@@ -116,10 +120,14 @@ std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
 }
 
 ScriptProgram ScriptProgram::fromTokenList(ScriptTokenList tokens) {
+    const std::size_t handlerKeywords = filterScriptTokenList(tokens);
+    return fromKeptTokenList(std::move(tokens), handlerKeywords);
+}
+
+ScriptProgram ScriptProgram::fromKeptTokenList(ScriptTokenList kept, std::size_t handlerKeywords) {
     auto impl = std::make_shared<Impl>();
-    impl->tokens = std::move(tokens);
-    filterScriptTokenList(impl->tokens);
-    impl->index();
+    impl->tokens = std::move(kept);
+    impl->index(handlerKeywords);
     ScriptProgram program;
     program.impl_ = std::move(impl);
     return program;
@@ -129,19 +137,17 @@ ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
     return fromTokenList(ScriptTokenList::fromTokens(tokens));
 }
 
-namespace {
-
-ScriptTokenList correctedTokens(ResourceBytes record) {
-    DecodedScriptTokens decoded = decodeScriptTokenList(record);
-    if (!decoded.mayNeedFixups) return std::move(decoded.tokens);
+ScriptProgram ScriptProgram::fromRecord(ResourceBytes record) {
+    DecodedScriptTokens kept = decodeKeptScriptTokenList(record);
+    if (!kept.mayNeedFixups) return fromKeptTokenList(std::move(kept.tokens), kept.handlerKeywords);
+    // The corrections of faulty original scripts match the list as stored.
+    DecodedScriptTokens stored = decodeScriptTokenList(record);
     const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(record.data, record.size));
-    if (rules.empty()) return std::move(decoded.tokens);
-    return ScriptTokenList::fromTokens(applyScriptFixupRules(decoded.tokens.toTokens(), rules));
+    if (rules.empty()) return fromTokenList(std::move(stored.tokens));
+    return fromTokenList(ScriptTokenList::fromTokens(applyScriptFixupRules(stored.tokens.toTokens(), rules)));
 }
 
-} // namespace
-
-ScriptProgram::ScriptProgram(ResourceBytes record) : ScriptProgram(fromTokenList(correctedTokens(record))) {}
+ScriptProgram::ScriptProgram(ResourceBytes record) : ScriptProgram(fromRecord(record)) {}
 
 bool ScriptProgram::hasHandler(std::string_view foldedName) const { return impl_->find(foldedName) != nullptr; }
 

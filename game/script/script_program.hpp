@@ -50,7 +50,9 @@ public:
 
 private:
     ScriptProgram() = default;
+    static ScriptProgram fromRecord(ResourceBytes record);
     static ScriptProgram fromTokenList(ScriptTokenList tokens);
+    static ScriptProgram fromKeptTokenList(ScriptTokenList kept, std::size_t handlerKeywords);
     std::shared_ptr<Impl> impl_;
 };
 

@@ -52,11 +52,13 @@ std::vector<ScriptToken> ScriptTokenList::toTokens() const {
     return tokens;
 }
 
-DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
-    DecodedScriptTokens decoded;
-    ScriptTokenList& list = decoded.tokens;
-    // Every token needs its own 8 bytes, so the record size bounds the reservation.
-    list.entries.reserve(record.size / tokenRecordSize);
+namespace {
+
+// Takes the stored tokens one at a time, checking each; `keep` receives them, and their
+// count bounds the reservation (every token needs its own 8 bytes).
+template <typename Keep> bool decodeEach(ResourceBytes record, std::vector<ScriptTokenEntry>& entries, Keep&& keep) {
+    entries.reserve(record.size / tokenRecordSize);
+    bool mayNeedFixups = false;
     const std::uint8_t* data = record.data;
     for (std::size_t offset = 0;; offset += tokenRecordSize) {
         if (record.size - offset < tokenRecordSize) throwOutsideResource();
@@ -76,28 +78,89 @@ DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
             if (record.size - (at + 1) < count) throwOutsideResource();
             entry.textBegin = static_cast<std::uint32_t>(at + 1);
             entry.textSize = static_cast<std::uint8_t>(count);
-            if (!decoded.mayNeedFixups)
-                decoded.mayNeedFixups =
-                    isScriptFixupName({reinterpret_cast<const char*>(data + at + 1), count});
+            if (!mayNeedFixups) mayNeedFixups = isScriptFixupName({reinterpret_cast<const char*>(data + at + 1), count});
         }
-        list.entries.push_back(entry);
+        keep(entry);
     }
-    list.keepBytes(record);
+    return mayNeedFixups;
+}
+
+// What filtering keeps, decided one token at a time and handed to `Sink`: a "/" waits to see
+// whether the next token makes it a comment, which then runs up to the line break (kept) or
+// to the end.
+template <typename Sink> class TokenFilter {
+public:
+    explicit TokenFilter(Sink sink) : sink_(std::move(sink)) {}
+
+    void take(const ScriptTokenEntry& entry) {
+        if (inComment_) {
+            if (entry.kind != token::LineBreak) return;
+            inComment_ = false;
+        } else if (waitingDivide_) {
+            waitingDivide_ = false;
+            if (entry.kind == token::Divide) {
+                inComment_ = true;
+                return;
+            }
+            keep(divide_);
+        }
+        if (entry.kind == token::Divide) {
+            divide_ = entry;
+            waitingDivide_ = true;
+            return;
+        }
+        if (entry.kind != token::Ignored) keep(entry);
+    }
+
+    // The end of the list: a "/" with nothing after it is kept.
+    std::size_t finish() {
+        if (waitingDivide_) keep(divide_);
+        waitingDivide_ = false;
+        return handlerKeywords_;
+    }
+
+private:
+    void keep(const ScriptTokenEntry& entry) {
+        handlerKeywords_ += entry.kind == token::Handler ? 1 : 0;
+        sink_(entry);
+    }
+
+    Sink sink_;
+    ScriptTokenEntry divide_;
+    bool waitingDivide_ = false;
+    bool inComment_ = false;
+    std::size_t handlerKeywords_ = 0;
+};
+
+} // namespace
+
+DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
+    DecodedScriptTokens decoded;
+    std::vector<ScriptTokenEntry>& entries = decoded.tokens.entries;
+    decoded.mayNeedFixups = decodeEach(record, entries, [&](const ScriptTokenEntry& entry) { entries.push_back(entry); });
+    decoded.tokens.keepBytes(record);
     return decoded;
 }
 
-void filterScriptTokenList(ScriptTokenList& tokens) {
+DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record) {
+    DecodedScriptTokens decoded;
+    std::vector<ScriptTokenEntry>& entries = decoded.tokens.entries;
+    TokenFilter filter([&entries](const ScriptTokenEntry& entry) { entries.push_back(entry); });
+    decoded.mayNeedFixups = decodeEach(record, entries, [&](const ScriptTokenEntry& entry) { filter.take(entry); });
+    decoded.handlerKeywords = filter.finish();
+    decoded.tokens.keepBytes(record);
+    return decoded;
+}
+
+std::size_t filterScriptTokenList(ScriptTokenList& tokens) {
+    // Compacted in place: the filter has never kept more tokens than it has taken.
     std::vector<ScriptTokenEntry>& entries = tokens.entries;
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].kind == token::Divide && i + 1 < entries.size() && entries[i + 1].kind == token::Divide) {
-            while (i < entries.size() && entries[i].kind != token::LineBreak) ++i;
-            if (i == entries.size()) break;
-        }
-        if (entries[i].kind == token::Ignored) continue;
-        entries[kept++] = entries[i];
-    }
+    TokenFilter filter([&](const ScriptTokenEntry& entry) { entries[kept++] = entry; });
+    for (std::size_t i = 0; i < entries.size(); ++i) filter.take(ScriptTokenEntry(entries[i]));
+    const std::size_t handlerKeywords = filter.finish();
     entries.resize(kept);
+    return handlerKeywords;
 }
 
 } // namespace vorn

@@ -50,12 +50,20 @@ struct DecodedScriptTokens {
     // Some text reads, folded, as one of the names the corrections of faulty original
     // scripts look at; without one, no correction can change the list.
     bool mayNeedFixups = false;
+    // Handler keywords among the tokens (filled by the kept decoding and by filtering).
+    std::size_t handlerKeywords = 0;
 };
 
 DecodedScriptTokens decodeScriptTokenList(ResourceBytes record);
 
 // Drops comments ("/" "/" up to the line break, which is kept, or to the end) and ignored
-// tokens, in place.
-void filterScriptTokenList(ScriptTokenList& tokens);
+// tokens, in place; returns the number of handler keywords kept.
+std::size_t filterScriptTokenList(ScriptTokenList& tokens);
+
+// Decoding and filtering in one pass: every token is checked as `decodeScriptTokenList`
+// checks it, with the same failures, and the list holds what `filterScriptTokenList` would
+// keep of it. The corrections of faulty original scripts work on the list as stored, so
+// when `mayNeedFixups` is set the list must be decoded again without filtering.
+DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record);
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 
 #include "game/script/script_error.hpp"
 #include "game/script/script_fixups.hpp"
+#include "game/script/script_handler_compiler.hpp"
 #include "game/script/script_program.hpp"
 #include "game/script/script_token_decoder.hpp"
 #include "game/script/script_token_list.hpp"
@@ -11,6 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace vorn {
@@ -98,6 +106,140 @@ TEST(ScriptProgramIndexTest, OnlyTextsTheCorrectionsLookForCallForTheRecordHash)
     const std::vector<std::uint8_t> named =
         authoring::assembleScript("handler main()\nreturn \"Cased\"\nendhandler\n");
     EXPECT_TRUE(decodeScriptTokenList({named.data(), named.size()}).mayNeedFixups);
+}
+
+// A record of random tokens in the stored layout, in runs that make handlers now and then:
+// headers, returns, closings, comments ("/" "/"), lone "/"s, ignored tokens and line breaks,
+// with texts after the end token, and now and then a fault (padding, a cut, a stray text).
+std::vector<std::uint8_t> randomTokenRecord(std::mt19937& random) {
+    using namespace token;
+    static const std::vector<std::vector<std::uint16_t>> runs = {
+        {Handler, Identifier, OpenParen, CloseParen, LineBreak},
+        {Return, IntegerLiteral, LineBreak},
+        {Return, IntegerLiteral, Divide, IntegerLiteral, LineBreak},
+        {EndHandler, LineBreak},
+        {Divide, Divide, Identifier, EndHandler},
+        {Divide, Ignored, Divide},
+        {Divide},
+        {Ignored},
+        {LineBreak},
+        {Handler},
+        {Identifier},
+    };
+    std::vector<std::uint16_t> kinds;
+    for (std::size_t n = random() % 10; n > 0; --n) {
+        const std::vector<std::uint16_t>& run = runs[random() % runs.size()];
+        kinds.insert(kinds.end(), run.begin(), run.end());
+    }
+    std::vector<std::uint8_t> record((kinds.size() + 1) * 8, 0);
+    const auto put16 = [&](std::size_t at, std::uint32_t value) {
+        record[at] = static_cast<std::uint8_t>(value);
+        record[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        put16(i * 8, kinds[i]);
+        std::uint32_t value = random() % 50;
+        if (hasText(kinds[i])) {
+            value = static_cast<std::uint32_t>(record.size() - i * 8);
+            const std::string text = "Name" + std::to_string(random() % 3);
+            record.push_back(static_cast<std::uint8_t>(text.size()));
+            record.insert(record.end(), text.begin(), text.end());
+        }
+        put16(i * 8 + 2, value);
+        put16(i * 8 + 4, value >> 16);
+    }
+    switch (random() % 40) {
+    case 0: record[random() % record.size() / 8 * 8 + 6] = 1; break;         // padding
+    case 1: record.resize(random() % record.size()); break;                  // cut short
+    case 2: put16(random() % (kinds.size() + 1) * 8, Identifier); break;    // a text anywhere
+    default: break;
+    }
+    return record;
+}
+
+std::string failureText(const std::function<void()>& run) {
+    try {
+        run();
+        return "";
+    } catch (const ScriptError& error) {
+        return "script error " + std::to_string(error.code()) + " " + error.what();
+    } catch (const std::exception& error) {
+        return std::string("error ") + error.what();
+    }
+}
+
+std::string compiledOutcome(const std::function<const CompiledHandler*()>& compile) {
+    std::size_t statements = 0;
+    const std::string failure = failureText([&] { statements = compile()->body.size(); });
+    return failure.empty() ? std::to_string(statements) + " statements" : failure;
+}
+
+// What a program built from the record holds, worked out step by step apart from the
+// program: the stored list decoded, filtered token by token, its handlers found by searching
+// from each handler keyword, each compiled over its own range.
+std::string expectedOutcome(ResourceBytes bytes) {
+    std::vector<ScriptToken> kept;
+    const std::string decodeFailure = failureText([&] { kept = filterScriptTokens(decodeScriptTokens(bytes)); });
+    if (!decodeFailure.empty()) return decodeFailure;
+    std::map<std::string, HandlerRange> handlers; // the later handler of a name wins
+    for (std::size_t j = 0; j + 1 < kept.size(); ++j) {
+        if (kept[j].kind != token::Handler) continue;
+        if (kept[j + 1].kind != token::Identifier) return "script error 14 code name expected";
+        HandlerRange range{j + 2, j + 2};
+        while (range.end < kept.size() && kept[range.end].kind != token::Handler &&
+               kept[range.end].kind != token::EndHandler)
+            ++range.end;
+        handlers[foldName(kept[j + 1].text)] = range;
+    }
+    const ScriptTokenList list = ScriptTokenList::fromTokens(kept);
+    std::string outcome = "tokens";
+    for (const ScriptToken& token : kept)
+        outcome += " " + std::to_string(token.kind) + ":" + std::to_string(token.value) + ":" + token.text;
+    for (const auto& [name, range] : handlers) {
+        std::unique_ptr<CompiledHandler> compiled;
+        outcome += " " + name + "=" + compiledOutcome([&] {
+            try {
+                compiled = compileScriptHandler(list, range.begin, range.end);
+            } catch (const ScriptError& error) {
+                rethrowWithPrefix(error, "handler " + name + ": ");
+            }
+            return compiled.get();
+        });
+    }
+    return outcome;
+}
+
+std::string programOutcome(ResourceBytes bytes) {
+    std::optional<ScriptProgram> program;
+    const std::string failure = failureText([&] { program.emplace(bytes); });
+    if (!failure.empty()) return failure;
+    std::string outcome = "tokens";
+    std::vector<std::string> names;
+    for (const ScriptToken& token : program->tokens()) {
+        outcome += " " + std::to_string(token.kind) + ":" + std::to_string(token.value) + ":" + token.text;
+        if (token.kind == token::Identifier) names.push_back(foldName(token.text));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string& name : names)
+        if (program->hasHandler(name))
+            outcome += " " + name + "=" + compiledOutcome([&] { return program->compiledHandler(name); });
+    return outcome;
+}
+
+// Decoding, filtering and indexing in one pass give the program, or the failure, that the
+// steps give one after another.
+TEST(ScriptProgramIndexTest, RecordsBuildAsTheirStoredTokensFilteredAndSearched) {
+    std::mt19937 random(20270104);
+    int built = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::vector<std::uint8_t> record = randomTokenRecord(random);
+        const ResourceBytes bytes{record.data(), record.size()};
+        const std::string expected = expectedOutcome(bytes);
+        ASSERT_EQ(programOutcome(bytes), expected) << "round " << round;
+        built += expected.find("statements") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(built, 2000); // many records hold handlers that compile
 }
 
 } // namespace
