@@ -36,7 +36,8 @@ struct FigureState {
 inline FigureState initialFigureState(const std::string& entityName, const std::string& figureName) {
     FigureState state;
     state.name = figureName;
-    state.owner = entityName + ":" + figureName;
+    state.owner.reserve(entityName.size() + 1 + figureName.size());
+    state.owner.append(entityName).append(1, ':').append(figureName);
     return state;
 }
 

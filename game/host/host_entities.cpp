@@ -53,9 +53,11 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
     std::vector<std::pair<std::string, Context*>> items;
     items.reserve(opened.templates.size());
     try {
-        for (const ResourceTemplate& item : opened.templates)
-            items.emplace_back(foldName(item.name), makeContext(foldName(item.name),
-                                                                scriptRecord(opened.container, item.scriptRecord), entity));
+        for (const ResourceTemplate& item : opened.templates) {
+            std::string itemName = foldName(item.name);
+            Context* context = makeContext(itemName, scriptRecord(opened.container, item.scriptRecord), entity);
+            items.emplace_back(std::move(itemName), context);
+        }
     } catch (...) {
         retire(entity, nullptr);
         throw;

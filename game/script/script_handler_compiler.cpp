@@ -183,7 +183,7 @@ private:
             ++position_;
             made.kind = Statement::Declaration;
             made.keyword = first;
-            do made.names.emplace_back(variableName());
+            do made.names.push_back({HashedName(variableName())});
             while (accept(token::Comma));
             endOfLine();
             return made;

@@ -34,7 +34,7 @@ private:
     void collect(const std::vector<Statement>& statements) {
         for (const Statement& statement : statements) {
             if (statement.kind == Statement::Declaration && statement.keyword == token::Local)
-                for (const HashedName& name : statement.names) addSlot(name.text);
+                for (const DeclaredName& declared : statement.names) addSlot(declared.name.text);
             if (statement.kind == Statement::For) addSlot(statement.name.text);
             collect(statement.block);
             collect(statement.elseBlock);
@@ -96,9 +96,7 @@ private:
     void resolve(std::vector<Statement>& statements) {
         for (Statement& statement : statements) {
             statement.localSlot = handler_.slotFor(statement.name.text);
-            statement.slots.reserve(statement.names.size());
-            for (const HashedName& name : statement.names)
-                statement.slots.push_back(handler_.slotFor(name.text));
+            for (DeclaredName& declared : statement.names) declared.slot = handler_.slotFor(declared.name.text);
             resolve(statement.expression);
             resolve(statement.endValue);
             resolve(statement.stepValue);

@@ -128,8 +128,8 @@ Completion ScriptVM::Impl::executeStatement(const Statement& statement, HandlerF
 
 void ScriptVM::Impl::declare(const Statement& statement, HandlerFrame& frame) {
     for (std::size_t i = 0; i < statement.names.size(); ++i) {
-        const HashedName& name = statement.names[i];
-        const std::int32_t slot = statement.slots[i];
+        const HashedName& name = statement.names[i].name;
+        const std::int32_t slot = statement.names[i].slot;
         switch (statement.keyword) {
         case token::Global:
             if (globals.find(name) == globals.end()) globals.emplace(name.text, ScriptValue{});

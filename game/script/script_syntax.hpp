@@ -127,6 +127,12 @@ private:
 
 struct SwitchCase;
 
+// A name a declaration names, with its frame slot when it can be a local.
+struct DeclaredName {
+    HashedName name;
+    std::int32_t slot = noLocalSlot;
+};
+
 struct Statement {
     enum Kind : std::int32_t {
         Declaration = 0, Assignment = 1, Call = 2, If = 3, Switch = 4, While = 5, For = 6,
@@ -136,7 +142,7 @@ struct Statement {
     std::int32_t kind = Call;
     std::uint16_t keyword = 0;       // declaring token, or the if-closing token of kind 10
     HashedName name;                 // assignment or loop variable
-    std::vector<HashedName> names;   // declared names
+    std::vector<DeclaredName> names; // declared names
     ExprPtr expression = nullptr;            // value, call, condition, selector, start, returned value
     ExprPtr endValue = nullptr;              // for end
     ExprPtr stepValue = nullptr;             // for step (absent when not given)
@@ -146,7 +152,6 @@ struct Statement {
 
     std::int32_t localSlot = noLocalSlot; // slot of `name`
     GlobalCache global;                   // global of `name`
-    std::vector<std::int32_t> slots;      // slot of each of `names`
 };
 
 struct SwitchCase {
