@@ -389,12 +389,17 @@ private:
 
 } // namespace
 
+void compileScriptHandlerInto(const ScriptTokenList& tokens, std::size_t begin, std::size_t end,
+                              CompiledHandler& handler) {
+    handler.nodes.expectTokens(end - begin);
+    HandlerParser(tokens, begin, end, handler.nodes).parseHandler(handler);
+    assignLocalSlots(handler);
+}
+
 std::unique_ptr<CompiledHandler> compileScriptHandler(const ScriptTokenList& tokens, std::size_t begin,
                                                       std::size_t end) {
     auto handler = std::make_unique<CompiledHandler>();
-    handler->nodes.expectTokens(end - begin);
-    HandlerParser(tokens, begin, end, handler->nodes).parseHandler(*handler);
-    assignLocalSlots(*handler);
+    compileScriptHandlerInto(tokens, begin, end, *handler);
     return handler;
 }
 

@@ -13,6 +13,10 @@
 
 namespace vorn {
 
+// Compiles into `handler`, which must be freshly made; on failure it is left half filled.
+void compileScriptHandlerInto(const ScriptTokenList& tokens, std::size_t begin, std::size_t end,
+                              CompiledHandler& handler);
+
 std::unique_ptr<CompiledHandler> compileScriptHandler(const ScriptTokenList& tokens, std::size_t begin,
                                                       std::size_t end);
 

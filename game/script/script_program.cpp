@@ -17,8 +17,9 @@ struct IndexedHandler {
     std::size_t hash = 0; // hashName of the folded name
     std::string name;     // folded
     HandlerRange range;
-    // Compiled on first use; stays put once made.
-    mutable std::unique_ptr<CompiledHandler> compiled;
+    // Compiled on first use; stays put once made, as the index is not changed after it is
+    // built.
+    mutable std::optional<CompiledHandler> compiled;
 };
 
 bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.name == folded; }
@@ -52,17 +53,22 @@ struct ScriptProgram::Impl {
     template <typename Name> const IndexedHandler* compiledEntry(const Name& name) const {
         const IndexedHandler* entry = find(name);
         if (entry == nullptr || entry->compiled) return entry;
+        // A handler that fails to compile is not kept, and fails again when next asked for.
         try {
-            entry->compiled = compileScriptHandler(tokens, entry->range.begin, entry->range.end);
+            compileScriptHandlerInto(tokens, entry->range.begin, entry->range.end, entry->compiled.emplace());
         } catch (const ScriptError& error) {
+            entry->compiled.reset();
             rethrowWithPrefix(error, "handler " + entry->name + ": ");
+        } catch (...) {
+            entry->compiled.reset();
+            throw;
         }
         return entry;
     }
 
     template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
         const IndexedHandler* entry = compiledEntry(name);
-        return entry != nullptr ? entry->compiled.get() : nullptr;
+        return entry != nullptr ? &*entry->compiled : nullptr;
     }
 
     // One walk over the kept tokens: a handler keyword followed by its name opens a handler,
@@ -163,7 +169,7 @@ const CompiledHandler* ScriptProgram::compiledHandler(const UnfoldedName& name, 
     const IndexedHandler* entry = impl_->compiledEntry(name);
     if (entry == nullptr) return nullptr;
     foldedName = entry->name;
-    return entry->compiled.get();
+    return &*entry->compiled;
 }
 
 const std::vector<ScriptToken>& ScriptProgram::tokens() const {

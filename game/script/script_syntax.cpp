@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vorn {
 
@@ -22,6 +23,12 @@ std::size_t ExprArena::Block::freeBytes() const { return capacity - nodes * size
 
 ExprArena::ExprArena(ExprArena&& other) noexcept : last_(other.last_), firstBlockBytes_(other.firstBlockBytes_) {
     other.last_ = nullptr;
+}
+
+ExprArena& ExprArena::operator=(ExprArena&& other) noexcept {
+    std::swap(last_, other.last_);
+    std::swap(firstBlockBytes_, other.firstBlockBytes_);
+    return *this;
 }
 
 ExprArena::~ExprArena() {

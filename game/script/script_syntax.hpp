@@ -99,7 +99,7 @@ class ExprArena {
 public:
     ExprArena() = default;
     ExprArena(ExprArena&& other) noexcept;
-    ExprArena& operator=(ExprArena&&) = delete;
+    ExprArena& operator=(ExprArena&& other) noexcept;
     ExprArena(const ExprArena&) = delete;
     ExprArena& operator=(const ExprArena&) = delete;
     ~ExprArena();
