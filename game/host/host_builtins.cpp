@@ -32,9 +32,11 @@ void GameHost::bind() {
                               &soundCommands(), &pictureCommands(), &figurePropertyCommands(),
                               &hostPropertyCommands(), &pointQueries(), &textQueries(), &applicationQueries(),
                               &worldQueries(), &openThingQueries(), &setQueries(), &hitQueries()})
+        // The tables are built once and never change, so each binding holds just two
+        // pointers, small enough for the binding to be stored without an allocation.
         for (const HostCommandEntry& entry : *group)
-            vm.bindBuiltin(entry.opcode, [this, entry](const ScriptArguments& args, bool wantValue) {
-                return runCommand(entry.opcode, [&] { return entry.command(*this, args, wantValue); });
+            vm.bindBuiltin(entry.opcode, [this, command = &entry](const ScriptArguments& args, bool wantValue) {
+                return runCommand(command->opcode, [&] { return command->command(*this, args, wantValue); });
             });
 }
 
