@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -26,10 +27,13 @@ void require(bool holds, const char* message) {
     if (!holds) throw std::runtime_error(message);
 }
 
-const ResourceContext* openEntityResource(const GameHost& host, const std::string& canonical, ContextKind kind) {
+// The open resources of one kind by canonical name, found once for all the figures they hold
+// (the first of a name, as a search in opening order finds it).
+std::map<std::string_view, const ResourceContext*> openEntityResources(const GameHost& host, ContextKind kind) {
+    std::map<std::string_view, const ResourceContext*> resources;
     for (const auto& resource : host.openResources)
-        if (resource->kind == kind && resource->openedName == canonical) return resource.get();
-    return nullptr;
+        if (resource->kind == kind) resources.emplace(resource->openedName, resource.get());
+    return resources;
 }
 
 void checkFigures(GameHost& host, bool actors) {
@@ -39,6 +43,7 @@ void checkFigures(GameHost& host, bool actors) {
     const auto& entities = actors ? host.casts : host.shops;
     const ContextKind kind = actors ? ContextKind::cast : ContextKind::shop;
 
+    const std::map<std::string_view, const ResourceContext*> resources = openEntityResources(host, kind);
     std::set<std::string> seen;
     for (const std::string& name : names)
         require(states.count(name) != 0 && seen.insert(name).second, "checkpoint entity order is invalid");
@@ -51,8 +56,10 @@ void checkFigures(GameHost& host, bool actors) {
         const std::string templateName = colon == std::string::npos ? std::string() : state.owner.substr(colon + 1);
         const ResourceContext* resource = nullptr;
         const ResourceTemplate* found = nullptr;
-        if (valid && colon != std::string::npos && entities.count(entity) != 0)
-            resource = openEntityResource(host, entity, kind);
+        if (valid && colon != std::string::npos && entities.count(entity) != 0) {
+            const auto open = resources.find(entity);
+            if (open != resources.end()) resource = open->second;
+        }
         if (resource != nullptr) found = findTemplate(*resource, templateName);
         const auto context = contexts.find(templateName);
         valid = valid && found != nullptr && context != contexts.end();

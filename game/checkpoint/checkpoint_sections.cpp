@@ -9,6 +9,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 namespace vorn {
 
@@ -33,8 +34,17 @@ template <typename Map, typename Element> std::size_t table(CheckpointArchive& a
     for (std::size_t index = 0; index < entries; ++index) {
         Key read{};
         key(archive, read);
-        if (map.count(read) != 0) throw std::runtime_error("duplicate checkpoint key");
-        element(map[read]);
+        // Keys come in ascending order from the writer, each then placed after the last in
+        // one step; any other order is searched for, and a repeated key refused.
+        typename Map::iterator entry;
+        if (map.empty() || map.rbegin()->first < read) {
+            entry = map.emplace_hint(map.end(), std::move(read), typename Map::mapped_type{});
+        } else {
+            bool added = false;
+            std::tie(entry, added) = map.try_emplace(std::move(read));
+            if (!added) throw std::runtime_error("duplicate checkpoint key");
+        }
+        element(entry->second);
     }
     return entries;
 }
