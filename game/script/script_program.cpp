@@ -14,6 +14,9 @@ namespace vorn {
 namespace {
 
 struct IndexedHandler {
+    IndexedHandler(std::string folded, HandlerRange handlerRange)
+        : hash(hashName(folded)), name(std::move(folded)), range(handlerRange) {}
+
     std::size_t hash = 0; // hashName of the folded name
     std::string name;     // folded
     HandlerRange range;
@@ -87,10 +90,7 @@ struct ScriptProgram::Impl {
             }
             if (kind != token::Handler || j + 1 == kept.size()) continue;
             if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
-            IndexedHandler& entry = handlers.emplace_back();
-            entry.name = foldName(tokens.text(j + 1));
-            entry.hash = hashName(entry.name);
-            entry.range = {j + 2, kept.size()};
+            handlers.emplace_back(foldName(tokens.text(j + 1)), HandlerRange{j + 2, kept.size()});
             open = handlers.size() - 1;
         }
         // Equal names end up in source order, and the later handler of a name is the one kept.
@@ -105,7 +105,7 @@ struct ScriptProgram::Impl {
             if (survivors != i) handlers[survivors] = std::move(handlers[i]);
             ++survivors;
         }
-        handlers.resize(survivors);
+        handlers.erase(handlers.begin() + static_cast<std::ptrdiff_t>(survivors), handlers.end());
     }
 };
 

@@ -59,7 +59,9 @@ ExprArena::Block& ExprArena::blockWithRoom(std::size_t bytes) {
 
 Expr* ExprArena::makeNode() {
     Block& block = blockWithRoom(sizeof(Expr));
-    Expr* node = ::new (static_cast<void*>(block.bytes() + block.nodes * sizeof(Expr))) Expr();
+    // Every member has its initial value in the class; value-initialising would first clear
+    // the whole node for nothing.
+    Expr* node = ::new (static_cast<void*>(block.bytes() + block.nodes * sizeof(Expr))) Expr;
     ++block.nodes;
     return node;
 }

@@ -164,6 +164,10 @@ struct SwitchCase {
 };
 
 struct CompiledHandler {
+    // Made empty and filled by the compiler; user-provided so that making one does not first
+    // clear all of it.
+    CompiledHandler() {}
+
     std::vector<std::string> parameters; // folded
     std::vector<Statement> body;
 
