@@ -36,6 +36,8 @@ std::size_t hashOf(const UnfoldedName& name) { return name.hash; }
 } // namespace
 
 struct ScriptProgram::Impl {
+    Impl() {} // filled by the builder; nothing to clear first
+
     ScriptTokenList tokens;
     // Sorted by hash, one entry per name: a program has a handful of handlers to dozens,
     // for which a sorted run searched by halves beats a hash table on building and on
