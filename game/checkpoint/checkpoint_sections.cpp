@@ -38,7 +38,7 @@ template <typename Map, typename Element> std::size_t table(CheckpointArchive& a
         // one step; any other order is searched for, and a repeated key refused.
         typename Map::iterator entry;
         if (map.empty() || map.rbegin()->first < read) {
-            entry = map.emplace_hint(map.end(), std::move(read), typename Map::mapped_type{});
+            entry = map.try_emplace(map.end(), std::move(read));
         } else {
             bool added = false;
             std::tie(entry, added) = map.try_emplace(std::move(read));

@@ -95,8 +95,7 @@ ParseStacks& threadParseStacks() {
 class HandlerParser {
 public:
     HandlerParser(const ScriptTokenList& tokens, std::size_t begin, std::size_t end, ExprArena& nodes)
-        : tokens_(tokens), position_(begin), limit_(end), nodes_(nodes), stacks_(threadParseStacks()),
-          pendingArguments_(stacks_.arguments), pendingStatements_(stacks_.statements) {}
+        : tokens_(tokens), position_(begin), limit_(end), nodes_(nodes), stacks_(threadParseStacks()) {}
 
     void parseHandler(CompiledHandler& handler) {
         expect(token::OpenParen, 2);
@@ -148,7 +147,7 @@ private:
         const NestingGuard guard(blockNesting_, maxBlockNesting);
         // Statements wait on a stack shared with the blocks nested in them, so each block
         // is stored once, at its final size.
-        const std::size_t base = pendingStatements_.size();
+        const std::size_t base = stacks_.statements.size();
         skipLineBreaks();
         while (!atLimit()) {
             const std::uint16_t kind = peek();
@@ -156,13 +155,13 @@ private:
             for (std::uint16_t terminator : terminators) terminated = terminated || kind == terminator;
             if (terminated) break;
             Statement made = statement();
-            pendingStatements_.push_back(std::move(made));
+            stacks_.statements.push_back(std::move(made));
             skipLineBreaks();
         }
-        const auto first = pendingStatements_.begin() + static_cast<std::ptrdiff_t>(base);
+        const auto first = stacks_.statements.begin() + static_cast<std::ptrdiff_t>(base);
         std::vector<Statement> statements(std::make_move_iterator(first),
-                                          std::make_move_iterator(pendingStatements_.end()));
-        pendingStatements_.resize(base);
+                                          std::make_move_iterator(stacks_.statements.end()));
+        stacks_.statements.resize(base);
         return statements;
     }
 
@@ -355,15 +354,15 @@ private:
                 node->kind = Expr::Call;
                 if (!accept(token::CloseParen)) {
                     // Arguments wait on a stack shared with the calls nested in them.
-                    const std::size_t base = pendingArguments_.size();
+                    const std::size_t base = stacks_.arguments.size();
                     do {
                         Expr* const argument = expression(1);
-                        pendingArguments_.push_back(argument);
+                        stacks_.arguments.push_back(argument);
                     } while (accept(token::Comma));
                     expect(token::CloseParen, 2);
                     node->children =
-                        nodes_.makeChildren(pendingArguments_.data() + base, pendingArguments_.size() - base);
-                    pendingArguments_.resize(base);
+                        nodes_.makeChildren(stacks_.arguments.data() + base, stacks_.arguments.size() - base);
+                    stacks_.arguments.resize(base);
                 }
                 measureHeight(*node);
                 return node;
@@ -381,8 +380,6 @@ private:
     std::size_t limit_;
     ExprArena& nodes_;
     ParseStacks& stacks_;
-    std::vector<Expr*>& pendingArguments_;
-    std::vector<Statement>& pendingStatements_;
     int blockNesting_ = 0;
     int operandNesting_ = 0;
 };

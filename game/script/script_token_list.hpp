@@ -50,7 +50,7 @@ struct DecodedScriptTokens {
     // Some text reads, folded, as one of the names the corrections of faulty original
     // scripts look at; without one, no correction can change the list.
     bool mayNeedFixups = false;
-    // Handler keywords among the tokens (filled by the kept decoding and by filtering).
+    // Handler keywords among the kept tokens (counted by `decodeKeptScriptTokenList` only).
     std::size_t handlerKeywords = 0;
 };
 
