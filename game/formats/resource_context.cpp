@@ -53,6 +53,9 @@ public:
         return templates_.emplace(index, parseTemplate(index)).first->second;
     }
 
+    // Most casts name each template record once: room for them all is made at once.
+    void expectTemplates(std::size_t count) { templates_.reserve(count); }
+
 private:
     const PoseRecord& poseRecord(std::uint32_t index) {
         const auto known = poses_.find(index);
@@ -177,6 +180,7 @@ void parseCastLayout(ResourceContext& context, ResourceBytes header) {
     ParsedRecords records(context.container);
     const std::uint32_t templateCount = readCountedTable(header, 2360, 2364, 16);
     context.templates.reserve(templateCount);
+    records.expectTemplates(templateCount);
     for (std::size_t i = 0; i < templateCount; ++i) {
         ResourceTemplate figure;
         figure.record = readU32(header, 2364 + 16 * i);

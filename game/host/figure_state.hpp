@@ -32,12 +32,18 @@ struct FigureState {
     bool awaitingPlacement = false;
 };
 
-// A fresh record for a figure opened from the entity filed under `entityName`.
-inline FigureState initialFigureState(const std::string& entityName, const std::string& figureName) {
-    FigureState state;
+// Gives a record just made the name and owner of a figure opened from the entity filed
+// under `entityName`; every other field keeps its initial value.
+inline void fillInitialFigureState(FigureState& state, const std::string& entityName, const std::string& figureName) {
     state.name = figureName;
     state.owner.reserve(entityName.size() + 1 + figureName.size());
     state.owner.append(entityName).append(1, ':').append(figureName);
+}
+
+// A fresh record for a figure opened from the entity filed under `entityName`.
+inline FigureState initialFigureState(const std::string& entityName, const std::string& figureName) {
+    FigureState state;
+    fillInitialFigureState(state, entityName, figureName);
     return state;
 }
 

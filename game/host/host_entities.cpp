@@ -80,7 +80,11 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
         auto& names = isCast ? actorNames : propNames;
         for (const auto& [itemName, context] : items) {
             contexts.insert_or_assign(itemName, context);
-            states.insert_or_assign(itemName, initialFigureState(canonical, itemName));
+            const auto [state, added] = states.try_emplace(itemName);
+            if (added)
+                fillInitialFigureState(state->second, canonical, itemName);
+            else
+                state->second = initialFigureState(canonical, itemName);
             names.push_back(itemName);
         }
     }

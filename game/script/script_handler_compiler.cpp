@@ -145,8 +145,8 @@ private:
 
     std::vector<Statement> statementsUntil(std::initializer_list<std::uint16_t> terminators) {
         const NestingGuard guard(blockNesting_, maxBlockNesting);
-        // Statements wait on a stack shared with the blocks nested in them, so each block
-        // is stored once, at its final size.
+        // Statements are made in place on a stack shared with the blocks nested in them, so
+        // each is built once and each block is stored once, at its final size.
         const std::size_t base = stacks_.statements.size();
         skipLineBreaks();
         while (!atLimit()) {
@@ -154,8 +154,8 @@ private:
             bool terminated = false;
             for (std::uint16_t terminator : terminators) terminated = terminated || kind == terminator;
             if (terminated) break;
-            Statement made = statement();
-            stacks_.statements.push_back(std::move(made));
+            stacks_.statements.emplace_back();
+            statement(stacks_.statements.size() - 1);
             skipLineBreaks();
         }
         const auto first = stacks_.statements.begin() + static_cast<std::ptrdiff_t>(base);
@@ -165,80 +165,97 @@ private:
         return statements;
     }
 
-    Statement statement() {
-        Statement made;
+    // Fills the statement at `at` on the statement stack. A nested block grows the stack,
+    // which may move the statement, so it is found again after each block.
+    void statement(std::size_t at) {
+        Statement* made = &stacks_.statements[at];
+        const auto refresh = [&] { made = &stacks_.statements[at]; };
         const std::uint16_t first = peek();
         switch (first) {
         case token::EndIf:
             ++position_;
-            made.kind = Statement::StrayClosing;
-            made.keyword = token::EndIf;
+            made->kind = Statement::StrayClosing;
+            made->keyword = token::EndIf;
             endOfLine();
-            return made;
+            return;
         case token::Global:
         case token::Local:
         case token::DropLocal:
         case token::DropGlobal:
             ++position_;
-            made.kind = Statement::Declaration;
-            made.keyword = first;
-            do made.names.push_back({HashedName(variableName())});
+            made->kind = Statement::Declaration;
+            made->keyword = first;
+            do made->names.push_back({HashedName(variableName())});
             while (accept(token::Comma));
             endOfLine();
-            return made;
+            return;
         case token::Exit:
         case token::Pass:
             ++position_;
-            made.kind = first == token::Exit ? Statement::Exit : Statement::Pass;
+            made->kind = first == token::Exit ? Statement::Exit : Statement::Pass;
             if (accept(token::OpenParen)) expect(token::CloseParen, 2);
             endOfLine();
-            return made;
+            return;
         case token::Return:
             ++position_;
-            made.kind = Statement::Return;
-            if (!atLimit() && peek() != token::LineBreak) made.expression = expression(1);
+            made->kind = Statement::Return;
+            if (!atLimit() && peek() != token::LineBreak) made->expression = expression(1);
             endOfLine();
-            return made;
+            return;
         case token::If:
             ++position_;
-            made.kind = Statement::If;
-            made.expression = expression(1);
+            made->kind = Statement::If;
+            made->expression = expression(1);
             endOfLine();
-            made.block = statementsUntil({token::Else, token::EndIf});
+            {
+                std::vector<Statement> block = statementsUntil({token::Else, token::EndIf});
+                refresh();
+                made->block = std::move(block);
+            }
             if (accept(token::Else)) {
                 endOfLine();
-                made.elseBlock = statementsUntil({token::EndIf});
+                std::vector<Statement> elseBlock = statementsUntil({token::EndIf});
+                refresh();
+                made->elseBlock = std::move(elseBlock);
             }
             expect(token::EndIf, 29);
             endOfLine();
-            return made;
+            return;
         case token::For:
             ++position_;
-            made.kind = Statement::For;
-            made.name = HashedName(variableName());
+            made->kind = Statement::For;
+            made->name = HashedName(variableName());
             expect(token::Equal, 2);
-            made.expression = expression(1);
+            made->expression = expression(1);
             expect(token::To, 2);
-            made.endValue = expression(1);
-            if (accept(token::Step)) made.stepValue = expression(1);
+            made->endValue = expression(1);
+            if (accept(token::Step)) made->stepValue = expression(1);
             endOfLine();
-            made.block = statementsUntil({token::EndFor});
+            {
+                std::vector<Statement> block = statementsUntil({token::EndFor});
+                refresh();
+                made->block = std::move(block);
+            }
             expect(token::EndFor, 30);
             endOfLine();
-            return made;
+            return;
         case token::While:
             ++position_;
-            made.kind = Statement::While;
-            made.expression = expression(1);
+            made->kind = Statement::While;
+            made->expression = expression(1);
             endOfLine();
-            made.block = statementsUntil({token::EndWhile});
+            {
+                std::vector<Statement> block = statementsUntil({token::EndWhile});
+                refresh();
+                made->block = std::move(block);
+            }
             expect(token::EndWhile, 37);
             endOfLine();
-            return made;
+            return;
         case token::Switch:
             ++position_;
-            made.kind = Statement::Switch;
-            made.expression = expression(1);
+            made->kind = Statement::Switch;
+            made->expression = expression(1);
             endOfLine();
             // Statements before the first case can never run; they are only checked.
             statementsUntil({token::Case, token::EndSwitch, token::EndIf});
@@ -247,28 +264,28 @@ private:
                 branch.value = expression(1);
                 endOfLine();
                 branch.body = statementsUntil({token::Case, token::EndSwitch, token::EndIf});
-                made.cases.push_back(std::move(branch));
+                refresh();
+                made->cases.push_back(std::move(branch));
             }
             if (!accept(token::EndIf)) expect(token::EndSwitch, 31);
             endOfLine();
-            return made;
+            return;
         default: break;
         }
         if (first == token::Identifier && position_ + 1 < limit_ &&
             tokens_.kind(position_ + 1) == token::Equal) {
-            made.kind = Statement::Assignment;
-            made.name = HashedName(foldName(tokens_.text(position_)));
+            made->kind = Statement::Assignment;
+            made->name = HashedName(foldName(tokens_.text(position_)));
             position_ += 2;
-            made.expression = expression(1);
+            made->expression = expression(1);
             endOfLine();
-            return made;
+            return;
         }
-        made.kind = Statement::Call;
-        made.expression = operand();
-        if (made.expression->kind != Expr::Call)
+        made->kind = Statement::Call;
+        made->expression = operand();
+        if (made->expression->kind != Expr::Call)
             throw ScriptError(1, "statement must be assignment or call");
         endOfLine();
-        return made;
     }
 
     ExprPtr expression(int minimumLevel) {

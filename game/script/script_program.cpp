@@ -14,8 +14,8 @@ namespace vorn {
 namespace {
 
 struct IndexedHandler {
-    IndexedHandler(std::string folded, HandlerRange handlerRange)
-        : hash(hashName(folded)), name(std::move(folded)), range(handlerRange) {}
+    IndexedHandler(std::string folded, std::size_t nameHash, HandlerRange handlerRange)
+        : hash(nameHash), name(std::move(folded)), range(handlerRange) {}
 
     std::size_t hash = 0; // hashName of the folded name
     std::string name;     // folded
@@ -24,6 +24,28 @@ struct IndexedHandler {
     // built.
     mutable std::optional<CompiledHandler> compiled;
 };
+
+// A handler as the walk over the tokens finds it, before its entry is made: small enough to
+// sort and thin out without moving whole entries.
+struct FoundHandler {
+    std::size_t hash;
+    std::size_t nameToken;
+    HandlerRange range;
+};
+
+// The walks of one thread share this room; a program is indexed at a time per thread.
+std::vector<FoundHandler>& threadFoundHandlers() {
+    thread_local std::vector<FoundHandler> found;
+    found.clear();
+    return found;
+}
+
+bool sameNameAsWritten(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldByte(a[i]) != foldByte(b[i])) return false;
+    return true;
+}
 
 bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.name == folded; }
 bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.name == folded.text; }
@@ -78,36 +100,39 @@ struct ScriptProgram::Impl {
 
     // One walk over the kept tokens: a handler keyword followed by its name opens a handler,
     // which the next handler or closing keyword after the name ends (or the list's end).
+    // Entries are sorted by hash; of handlers with the same name, the later one is kept.
     void index(std::size_t handlerKeywords) {
-        const std::vector<ScriptTokenEntry>& kept = tokens.entries;
-        handlers.reserve(handlerKeywords);
+        const ScriptTokenEntry* kept = tokens.entries.data();
+        const std::size_t count = tokens.entries.size();
+        std::vector<FoundHandler>& found = threadFoundHandlers();
+        found.reserve(handlerKeywords);
         constexpr std::size_t none = static_cast<std::size_t>(-1);
         std::size_t open = none; // the handler whose end is not found yet
-        for (std::size_t j = 0; j < kept.size(); ++j) {
+        for (std::size_t j = 0; j < count; ++j) {
             const std::uint16_t kind = kept[j].kind;
             if (kind != token::Handler && kind != token::EndHandler) continue;
-            if (open != none && j >= handlers[open].range.begin) {
-                handlers[open].range.end = j;
+            if (open != none && j >= found[open].range.begin) {
+                found[open].range.end = j;
                 open = none;
             }
-            if (kind != token::Handler || j + 1 == kept.size()) continue;
+            if (kind != token::Handler || j + 1 == count) continue;
             if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
-            handlers.emplace_back(foldName(tokens.text(j + 1)), HandlerRange{j + 2, kept.size()});
-            open = handlers.size() - 1;
+            found.push_back({hashName(tokens.text(j + 1)), j + 1, HandlerRange{j + 2, count}});
+            open = found.size() - 1;
         }
-        // Equal names end up in source order, and the later handler of a name is the one kept.
-        std::sort(handlers.begin(), handlers.end(), [](const IndexedHandler& a, const IndexedHandler& b) {
-            if (a.hash != b.hash) return a.hash < b.hash;
-            if (a.name != b.name) return a.name < b.name;
-            return a.range.begin < b.range.begin;
-        });
-        std::size_t survivors = 0;
-        for (std::size_t i = 0; i < handlers.size(); ++i) {
-            if (i + 1 < handlers.size() && handlers[i + 1].name == handlers[i].name) continue;
-            if (survivors != i) handlers[survivors] = std::move(handlers[i]);
-            ++survivors;
+        const auto byHashThenPlace = [](const FoundHandler& a, const FoundHandler& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
+        };
+        if (!std::is_sorted(found.begin(), found.end(), byHashThenPlace))
+            std::sort(found.begin(), found.end(), byHashThenPlace);
+        handlers.reserve(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const std::string_view name = tokens.text(found[i].nameToken);
+            bool superseded = false;
+            for (std::size_t later = i + 1; later < found.size() && found[later].hash == found[i].hash; ++later)
+                superseded = superseded || sameNameAsWritten(name, tokens.text(found[later].nameToken));
+            if (!superseded) handlers.emplace_back(foldName(name), found[i].hash, found[i].range);
         }
-        handlers.erase(handlers.begin() + static_cast<std::ptrdiff_t>(survivors), handlers.end());
     }
 };
 

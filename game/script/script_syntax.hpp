@@ -139,6 +139,10 @@ struct Statement {
         Return = 7, Exit = 8, Pass = 9, StrayClosing = 10
     };
 
+    // The compiler makes statements empty and fills them; user-provided so that making one
+    // does not first clear all of it.
+    Statement() {}
+
     std::int32_t kind = Call;
     std::uint16_t keyword = 0;       // declaring token, or the if-closing token of kind 10
     HashedName name;                 // assignment or loop variable

@@ -57,32 +57,36 @@ namespace {
 // Takes the stored tokens one at a time, checking each; `keep` receives them, and their
 // count bounds the reservation (every token needs its own 8 bytes).
 template <typename Keep> bool decodeEach(ResourceBytes record, std::vector<ScriptTokenEntry>& entries, Keep&& keep) {
-    entries.reserve(record.size / tokenRecordSize);
+    const std::size_t slots = record.size / tokenRecordSize;
+    entries.reserve(slots);
     bool mayNeedFixups = false;
     const std::uint8_t* data = record.data;
-    for (std::size_t offset = 0;; offset += tokenRecordSize) {
-        if (record.size - offset < tokenRecordSize) throwOutsideResource();
+    const std::size_t size = record.size;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        const std::size_t offset = slot * tokenRecordSize;
+        const std::uint8_t* at = data + offset;
         ScriptTokenEntry entry;
-        entry.kind = u16At(data + offset);
-        if (entry.kind == token::End) break;
-        entry.value = static_cast<std::int32_t>(u32At(data + offset + 2));
-        if (u16At(data + offset + 6) != 0) throw std::runtime_error("nonzero script padding");
+        entry.kind = u16At(at);
+        if (entry.kind == token::End) return mayNeedFixups;
+        entry.value = static_cast<std::int32_t>(u32At(at + 2));
+        if ((at[6] | at[7]) != 0) throw std::runtime_error("nonzero script padding");
         if (token::hasText(entry.kind)) {
             // The stored value is signed; a negative distance reads as a huge unsigned one
             // and fails the same check as any other distance past the record.
             const std::uint32_t distance = static_cast<std::uint32_t>(entry.value);
-            if (distance > record.size - offset) throw std::runtime_error("script string offset");
-            const std::size_t at = offset + distance;
-            if (at >= record.size) throwOutsideResource();
-            const std::size_t count = data[at]; // a count byte never exceeds the capacity of 255
-            if (record.size - (at + 1) < count) throwOutsideResource();
-            entry.textBegin = static_cast<std::uint32_t>(at + 1);
+            if (distance > size - offset) throw std::runtime_error("script string offset");
+            const std::size_t textAt = offset + distance;
+            if (textAt >= size) throwOutsideResource();
+            const std::size_t count = data[textAt]; // a count byte never exceeds the capacity of 255
+            if (size - (textAt + 1) < count) throwOutsideResource();
+            entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
             entry.textSize = static_cast<std::uint8_t>(count);
-            if (!mayNeedFixups) mayNeedFixups = isScriptFixupName({reinterpret_cast<const char*>(data + at + 1), count});
+            if (!mayNeedFixups) mayNeedFixups = isScriptFixupName({reinterpret_cast<const char*>(data + textAt + 1), count});
         }
         keep(entry);
     }
-    return mayNeedFixups;
+    // No end token before the last whole token.
+    throwOutsideResource();
 }
 
 // What filtering keeps, decided one token at a time and handed to `Sink`: a "/" waits to see
