@@ -316,7 +316,7 @@ private:
         const NestingGuard guard(operandNesting_, maxOperandNesting);
         if (atLimit()) throw ScriptError(14, "missing expression");
         const std::size_t index = position_++;
-        const ScriptTokenEntry& current = tokens_.entries[index];
+        const ScriptTokenEntry& current = tokens_.entry(index);
         switch (current.kind) {
         case token::StringLiteral: return literalNode(makeString(tokens_.text(index)));
         case token::IntegerLiteral: return literalNode(makeInteger(current.value));

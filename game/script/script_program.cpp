@@ -102,8 +102,8 @@ struct ScriptProgram::Impl {
     // which the next handler or closing keyword after the name ends (or the list's end).
     // Entries are sorted by hash; of handlers with the same name, the later one is kept.
     void index(std::size_t handlerKeywords) {
-        const ScriptTokenEntry* kept = tokens.entries.data();
-        const std::size_t count = tokens.entries.size();
+        const ScriptTokenEntry* kept = tokens.entries();
+        const std::size_t count = tokens.size();
         std::vector<FoundHandler>& found = threadFoundHandlers();
         found.reserve(handlerKeywords);
         constexpr std::size_t none = static_cast<std::size_t>(-1);

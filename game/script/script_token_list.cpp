@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace vorn {
 
@@ -19,34 +20,47 @@ std::uint32_t u32At(const std::uint8_t* at) {
 }
 } // namespace
 
-void ScriptTokenList::keepBytes(ResourceBytes record) {
-    bytes_ = std::make_unique_for_overwrite<char[]>(record.size == 0 ? 1 : record.size);
-    if (record.size != 0) std::memcpy(bytes_.get(), record.data, record.size);
+static_assert(std::is_trivially_copyable_v<ScriptTokenEntry>);
+static_assert(alignof(ScriptTokenEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+ScriptTokenList ScriptTokenList::withRoom(std::size_t count, std::size_t textBytes) {
+    ScriptTokenList list;
+    list.count_ = count;
+    list.textsOffset_ = count * sizeof(ScriptTokenEntry);
+    list.block_ = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(list.textsOffset_ + textBytes, 1));
+    return list;
+}
+
+ScriptTokenList ScriptTokenList::fromEntries(const ScriptTokenEntry* entries, std::size_t count, ResourceBytes bytes) {
+    ScriptTokenList list = withRoom(count, bytes.size);
+    if (count != 0) std::memcpy(list.block_.get(), entries, list.textsOffset_);
+    if (bytes.size != 0) std::memcpy(list.block_.get() + list.textsOffset_, bytes.data, bytes.size);
+    return list;
 }
 
 ScriptTokenList ScriptTokenList::fromTokens(const std::vector<ScriptToken>& tokens) {
     std::size_t textBytes = 0;
-    for (const ScriptToken& token : tokens) textBytes += token.text.size();
-    ScriptTokenList list;
-    list.bytes_ = std::make_unique_for_overwrite<char[]>(textBytes == 0 ? 1 : textBytes);
-    list.entries.reserve(tokens.size());
+    for (const ScriptToken& token : tokens) textBytes += std::min(token.text.size(), tokenTextCapacity);
+    ScriptTokenList list = withRoom(tokens.size(), textBytes);
+    ScriptTokenEntry* entries = list.editableEntries();
+    char* texts = reinterpret_cast<char*>(list.block_.get()) + list.textsOffset_;
     std::size_t at = 0;
-    for (const ScriptToken& token : tokens) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const ScriptToken& token = tokens[i];
         // Texts longer than a stored text can hold never come from a record; keep what fits.
         const std::size_t size = std::min(token.text.size(), tokenTextCapacity);
-        std::memcpy(list.bytes_.get() + at, token.text.data(), size);
-        list.entries.push_back({token.kind, static_cast<std::uint8_t>(size), token.value,
-                                static_cast<std::uint32_t>(at)});
+        std::memcpy(texts + at, token.text.data(), size);
+        entries[i] = {token.kind, static_cast<std::uint8_t>(size), token.value, static_cast<std::uint32_t>(at)};
         at += size;
     }
     return list;
 }
 
 std::vector<ScriptToken> ScriptTokenList::toTokens() const {
-    std::vector<ScriptToken> tokens(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        tokens[i].kind = entries[i].kind;
-        tokens[i].value = entries[i].value;
+    std::vector<ScriptToken> tokens(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+        tokens[i].kind = entries()[i].kind;
+        tokens[i].value = entries()[i].value;
         tokens[i].text = std::string(text(i));
     }
     return tokens;
@@ -138,32 +152,42 @@ private:
 
 } // namespace
 
+namespace {
+// Decoded entries wait here until their list is made at its final size; each thread decodes
+// one record at a time.
+std::vector<ScriptTokenEntry>& threadDecodedEntries() {
+    thread_local std::vector<ScriptTokenEntry> entries;
+    entries.clear();
+    return entries;
+}
+} // namespace
+
 DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
     DecodedScriptTokens decoded;
-    std::vector<ScriptTokenEntry>& entries = decoded.tokens.entries;
+    std::vector<ScriptTokenEntry>& entries = threadDecodedEntries();
     decoded.mayNeedFixups = decodeEach(record, entries, [&](const ScriptTokenEntry& entry) { entries.push_back(entry); });
-    decoded.tokens.keepBytes(record);
+    decoded.tokens = ScriptTokenList::fromEntries(entries.data(), entries.size(), record);
     return decoded;
 }
 
 DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record) {
     DecodedScriptTokens decoded;
-    std::vector<ScriptTokenEntry>& entries = decoded.tokens.entries;
+    std::vector<ScriptTokenEntry>& entries = threadDecodedEntries();
     TokenFilter filter([&entries](const ScriptTokenEntry& entry) { entries.push_back(entry); });
     decoded.mayNeedFixups = decodeEach(record, entries, [&](const ScriptTokenEntry& entry) { filter.take(entry); });
     decoded.handlerKeywords = filter.finish();
-    decoded.tokens.keepBytes(record);
+    decoded.tokens = ScriptTokenList::fromEntries(entries.data(), entries.size(), record);
     return decoded;
 }
 
 std::size_t filterScriptTokenList(ScriptTokenList& tokens) {
     // Compacted in place: the filter has never kept more tokens than it has taken.
-    std::vector<ScriptTokenEntry>& entries = tokens.entries;
+    ScriptTokenEntry* entries = tokens.editableEntries();
     std::size_t kept = 0;
     TokenFilter filter([&](const ScriptTokenEntry& entry) { entries[kept++] = entry; });
-    for (std::size_t i = 0; i < entries.size(); ++i) filter.take(ScriptTokenEntry(entries[i]));
+    for (std::size_t i = 0; i < tokens.size(); ++i) filter.take(ScriptTokenEntry(entries[i]));
     const std::size_t handlerKeywords = filter.finish();
-    entries.resize(kept);
+    tokens.keepFirst(kept);
     return handlerKeywords;
 }
 

@@ -24,25 +24,37 @@ struct ScriptTokenEntry {
     std::uint32_t textBegin = 0; // into ScriptTokenList::text; unused when textSize is 0
 };
 
+// Entries and the bytes their texts point into share one block, made once at its final
+// size: a program's token list is one allocation.
 class ScriptTokenList {
 public:
-    std::vector<ScriptTokenEntry> entries;
-
-    std::size_t size() const { return entries.size(); }
-    std::uint16_t kind(std::size_t i) const { return entries[i].kind; }
+    std::size_t size() const { return count_; }
+    const ScriptTokenEntry& entry(std::size_t i) const { return entries()[i]; }
+    const ScriptTokenEntry* entries() const { return reinterpret_cast<const ScriptTokenEntry*>(block_.get()); }
+    std::uint16_t kind(std::size_t i) const { return entries()[i].kind; }
     std::string_view text(std::size_t i) const {
-        const ScriptTokenEntry& entry = entries[i];
-        return {bytes_.get() + entry.textBegin, entry.textSize};
+        const ScriptTokenEntry& item = entries()[i];
+        return {texts() + item.textBegin, item.textSize};
     }
 
-    // Copies the record so the texts outlive the container it came from.
-    void keepBytes(ResourceBytes record);
+    // The entries with a copy of the bytes their texts lie in, so the texts outlive the
+    // container they came from.
+    static ScriptTokenList fromEntries(const ScriptTokenEntry* entries, std::size_t count, ResourceBytes bytes);
     // For tokens given as a list (texts appended one after the other).
     static ScriptTokenList fromTokens(const std::vector<ScriptToken>& tokens);
     std::vector<ScriptToken> toTokens() const;
 
+    // Keeps the first `count` entries after they were rewritten in place (filtering).
+    ScriptTokenEntry* editableEntries() { return reinterpret_cast<ScriptTokenEntry*>(block_.get()); }
+    void keepFirst(std::size_t count) { count_ = count; }
+
 private:
-    std::unique_ptr<char[]> bytes_;
+    static ScriptTokenList withRoom(std::size_t count, std::size_t textBytes);
+    const char* texts() const { return reinterpret_cast<const char*>(block_.get()) + textsOffset_; }
+
+    std::unique_ptr<std::byte[]> block_; // the entries, then the text bytes
+    std::size_t count_ = 0;
+    std::size_t textsOffset_ = 0;
 };
 
 struct DecodedScriptTokens {
