@@ -140,8 +140,8 @@ struct Statement {
     };
 
     // The compiler makes statements empty and fills them; user-provided so that making one
-    // does not first clear all of it.
-    Statement() {}
+    // does not first clear all of it. Defined once SwitchCase is complete.
+    Statement();
 
     std::int32_t kind = Call;
     std::uint16_t keyword = 0;       // declaring token, or the if-closing token of kind 10
@@ -166,6 +166,8 @@ struct SwitchCase {
     bool literalText = false;
     std::string foldedLabel;
 };
+
+inline Statement::Statement() {}
 
 struct CompiledHandler {
     // Made empty and filled by the compiler; user-provided so that making one does not first
