@@ -1,6 +1,7 @@
 #include "game/script/script_program.hpp"
 
 #include "game/formats/fnv1a.hpp"
+#include "game/formats/resource_names.hpp"
 #include "game/script/script_error.hpp"
 #include "game/script/script_fixups.hpp"
 #include "game/script/script_handler_compiler.hpp"
@@ -40,11 +41,12 @@ std::vector<FoundHandler>& threadFoundHandlers() {
     return found;
 }
 
-bool sameNameAsWritten(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldByte(a[i]) != foldByte(b[i])) return false;
-    return true;
+// Whether a later handler of the same name replaces the found one.
+bool supersededLater(const ScriptTokenList& tokens, const std::vector<FoundHandler>& found, std::size_t i) {
+    const std::string_view name = tokens.text(found[i].nameToken);
+    for (std::size_t later = i + 1; later < found.size() && found[later].hash == found[i].hash; ++later)
+        if (sameNameIgnoringCase(name, tokens.text(found[later].nameToken))) return true;
+    return false;
 }
 
 bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.name == folded; }
@@ -120,19 +122,13 @@ struct ScriptProgram::Impl {
             found.push_back({hashName(tokens.text(j + 1)), j + 1, HandlerRange{j + 2, count}});
             open = found.size() - 1;
         }
-        const auto byHashThenPlace = [](const FoundHandler& a, const FoundHandler& b) {
+        std::sort(found.begin(), found.end(), [](const FoundHandler& a, const FoundHandler& b) {
             return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
-        };
-        if (!std::is_sorted(found.begin(), found.end(), byHashThenPlace))
-            std::sort(found.begin(), found.end(), byHashThenPlace);
+        });
         handlers.reserve(found.size());
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            const std::string_view name = tokens.text(found[i].nameToken);
-            bool superseded = false;
-            for (std::size_t later = i + 1; later < found.size() && found[later].hash == found[i].hash; ++later)
-                superseded = superseded || sameNameAsWritten(name, tokens.text(found[later].nameToken));
-            if (!superseded) handlers.emplace_back(foldName(name), found[i].hash, found[i].range);
-        }
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (!supersededLater(tokens, found, i))
+                handlers.emplace_back(foldName(tokens.text(found[i].nameToken)), found[i].hash, found[i].range);
     }
 };
 

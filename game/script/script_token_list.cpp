@@ -150,9 +150,6 @@ private:
     std::size_t handlerKeywords_ = 0;
 };
 
-} // namespace
-
-namespace {
 // Decoded entries wait here until their list is made at its final size; each thread decodes
 // one record at a time.
 std::vector<ScriptTokenEntry>& threadDecodedEntries() {

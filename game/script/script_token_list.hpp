@@ -44,7 +44,7 @@ public:
     static ScriptTokenList fromTokens(const std::vector<ScriptToken>& tokens);
     std::vector<ScriptToken> toTokens() const;
 
-    // Keeps the first `count` entries after they were rewritten in place (filtering).
+    // For filtering in place: the entries to rewrite, then how many of them are kept.
     ScriptTokenEntry* editableEntries() { return reinterpret_cast<ScriptTokenEntry*>(block_.get()); }
     void keepFirst(std::size_t count) { count_ = count; }
 
