@@ -8,8 +8,10 @@
 // - BM_Encode<Game>: the body alone, against BM_Copy<Game>, a memcpy of the same bytes.
 // Games: Small, a booted fixture game (a cast, a shop, a stage, a set, a timer); FiftyCasts,
 // the same with 50 open casts of 10 actors each.
+// Freed memory stays with the allocator between repetitions (bench/steady_heap.hpp).
 
 #include "bench/ratio_reporter.hpp"
+#include "bench/steady_heap.hpp"
 #include "game/checkpoint/checkpoint_file.hpp"
 #include "shared/whole_file.hpp"
 #include "tests/support/fixture_game.hpp"
@@ -117,6 +119,7 @@ BENCHMARK(BM_Encode<50>)->Name("BM_EncodeFiftyCasts");
 } // namespace
 
 int main(int argc, char** argv) {
+    vorn::bench::keepFreedMemory();
     return vorn::bench::runWithRatios(argc, argv,
                                       {{"BM_SaveSmall", "BM_WriteFileSmall"},
                                        {"BM_OpenSmall", "BM_ReadFileSmall"},

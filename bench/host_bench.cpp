@@ -8,8 +8,10 @@
 // - BM_RoutedMessage: one message to an actor through the host's router (recipient look-up,
 //   call stack, the containment climb), against BM_DirectCall, ScriptVM::call of the same
 //   handler of the same program. Target: within 1.3x.
+// Freed memory stays with the allocator between repetitions (bench/steady_heap.hpp).
 
 #include "bench/ratio_reporter.hpp"
+#include "bench/steady_heap.hpp"
 #include "shared/whole_file.hpp"
 #include "game/host/game_host.hpp"
 #include "tests/support/fixture_game.hpp"
@@ -121,6 +123,7 @@ BENCHMARK(BM_RoutedMessage);
 } // namespace
 
 int main(int argc, char** argv) {
+    vorn::bench::keepFreedMemory();
     return vorn::bench::runWithRatios(argc, argv,
                                       {{"BM_BootTwentyCasts", "BM_ReadGameFiles"},
                                        {"BM_BootAndCloseTwentyCasts", "BM_ReadGameFiles"},
