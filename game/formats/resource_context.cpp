@@ -47,10 +47,17 @@ public:
         return buttonLists_.emplace(index, parseButtonList(index)).first->second;
     }
 
+    // Valid until the next template is parsed.
     const TemplateRecord& templateRecord(std::uint32_t index) {
-        const auto known = templates_.find(index);
-        if (known != templates_.end()) return known->second;
-        return templates_.emplace(index, parseTemplate(index)).first->second;
+        // Found by slot: a cast names a template record per figure, and a table as long as
+        // the slot count is one allocation where a node per record was one each.
+        if (templateAtSlot_.empty()) templateAtSlot_.assign(container_.slotCount(), 0);
+        if (index < templateAtSlot_.size() && templateAtSlot_[index] != 0)
+            return templates_[templateAtSlot_[index] - 1];
+        TemplateRecord parsed = parseTemplate(index); // fails for a slot past the count
+        templates_.push_back(std::move(parsed));
+        templateAtSlot_[index] = static_cast<std::uint32_t>(templates_.size());
+        return templates_.back();
     }
 
     // Most casts name each template record once: room for them all is made at once.
@@ -143,7 +150,8 @@ private:
 
     const ResourceContainer& container_;
     std::unordered_map<std::uint32_t, SharedList<StageButton>> buttonLists_;
-    std::unordered_map<std::uint32_t, TemplateRecord> templates_;
+    std::vector<TemplateRecord> templates_;      // in the order they were first named
+    std::vector<std::uint32_t> templateAtSlot_; // 1 + position in templates_, 0 when not parsed
     std::unordered_map<std::uint32_t, PoseRecord> poses_;
 };
 
