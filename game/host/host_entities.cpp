@@ -50,14 +50,12 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
     // compile leaves no half-open entity behind.
     ResourceContext& opened = *resource;
     Context* entity = makeContext(canonical, opened.scriptBytes(), nullptr);
-    std::vector<std::pair<std::string, Context*>> items;
+    // Each item is filed under its context's name, which lives as long as the context.
+    std::vector<Context*> items;
     items.reserve(opened.templates.size());
     try {
-        for (const ResourceTemplate& item : opened.templates) {
-            std::string itemName = foldName(item.name);
-            Context* context = makeContext(itemName, scriptRecord(opened.container, item.scriptRecord), entity);
-            items.emplace_back(std::move(itemName), context);
-        }
+        for (const ResourceTemplate& item : opened.templates)
+            items.push_back(makeContext(foldName(item.name), scriptRecord(opened.container, item.scriptRecord), entity));
     } catch (...) {
         retire(entity, nullptr);
         throw;
@@ -71,14 +69,20 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
         stageContext = entity;
         flats.clear();
         currentFlat = "none";
-        for (const auto& [itemName, context] : items) flats.insert_or_assign(itemName, context);
+        flats.reserve(items.size());
+        for (Context* context : items) flats.insert_or_assign(context->name, context);
     } else {
         const bool isCast = kind == ContextKind::cast;
         (isCast ? casts : shops)[canonical] = entity;
         auto& contexts = isCast ? actors : props;
         auto& states = isCast ? actorStates : propStates;
         auto& names = isCast ? actorNames : propNames;
-        for (const auto& [itemName, context] : items) {
+        contexts.reserve(contexts.size() + items.size());
+        // Grown by doubling: casts are opened one after another.
+        if (names.size() + items.size() > names.capacity())
+            names.reserve(std::max(names.size() + items.size(), 2 * names.capacity()));
+        for (Context* context : items) {
+            const std::string& itemName = context->name;
             contexts.insert_or_assign(itemName, context);
             const auto [state, added] = states.try_emplace(itemName);
             if (added)
@@ -93,15 +97,15 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
     switch (kind) {
     case ContextKind::cast:
         call(entity, "opencast", {}, canonical, canonical, false, true);
-        for (const auto& [itemName, context] : items) call(context, "openactor", {}, itemName, itemName, false, true);
+        for (Context* context : items) call(context, "openactor", {}, context->name, context->name, false, true);
         break;
     case ContextKind::shop:
-        for (const auto& [itemName, context] : items) call(context, "openprop", {}, itemName, itemName, false, true);
+        for (Context* context : items) call(context, "openprop", {}, context->name, context->name, false, true);
         call(entity, "openshop", {}, canonical, canonical, false, true);
         break;
     case ContextKind::stage: {
         properties.erase(properties.lower_bound(firstPaletteOverride), properties.upper_bound(lastPaletteOverride));
-        const std::string firstFlat = items.empty() ? std::string() : items.front().first;
+        const std::string firstFlat = items.empty() ? std::string() : items.front()->name;
         if (!items.empty()) currentFlat = firstFlat;
         call(entity, "openstage", {}, canonical, canonical, false, true);
         // The stage's own handler may have closed the stage or moved to another flat.

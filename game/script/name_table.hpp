@@ -7,10 +7,16 @@
 // are a power of two, found by a mask and probed one after another. Entries are stored apart
 // from the slots, so a reference to an entry stays good while others come and go, as with
 // the standard map; iterators, as with it, do not survive an insertion.
+//
+// Opening a cast files every figure in a table at once, so entries are not allocated one by
+// one: they are made in rooms taken from a few blocks the table keeps, and the room of an
+// erased entry is used again.
 
 #include "game/script/script_names.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <new>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -28,8 +34,12 @@ public:
 private:
     struct Slot {
         std::size_t hash = 0;
-        std::unique_ptr<value_type> entry; // empty: free, or erased when `erased`
-        bool erased = false;               // a free slot the probe must pass over
+        value_type* entry = nullptr; // null: free, or erased when `erased`
+        bool erased = false;         // a free slot the probe must pass over
+    };
+    // Room for one entry in a block of the table's.
+    struct Room {
+        alignas(value_type) std::byte bytes[sizeof(value_type)];
     };
 
     template <typename Entry> class Cursor {
@@ -48,7 +58,7 @@ private:
         Cursor(const Cursor<Other>& other) : at_(other.at_), end_(other.end_) {}
 
         reference operator*() const { return *at_->entry; }
-        pointer operator->() const { return at_->entry.get(); }
+        pointer operator->() const { return at_->entry; }
         Cursor& operator++() {
             ++at_;
             skipFree();
@@ -76,6 +86,19 @@ public:
     using iterator = Cursor<value_type>;
     using const_iterator = Cursor<const value_type>;
 
+    NameTable() = default;
+    NameTable(const NameTable&) = delete;
+    NameTable& operator=(const NameTable&) = delete;
+    NameTable(NameTable&& other) noexcept { swap(other); }
+    NameTable& operator=(NameTable&& other) noexcept {
+        if (this != &other) {
+            NameTable taken(std::move(other));
+            swap(taken);
+        }
+        return *this;
+    }
+    ~NameTable() { destroyEntries(); }
+
     iterator begin() { return iterator(slotsBegin(), slotsEnd()); }
     iterator end() { return iterator(slotsEnd(), slotsEnd()); }
     const_iterator begin() const { return const_iterator(slotsBegin(), slotsEnd()); }
@@ -85,9 +108,18 @@ public:
     bool empty() const { return size_ == 0; }
 
     void clear() {
+        destroyEntries();
         slots_.clear();
+        blocks_.clear();
+        freeRooms_.clear();
         size_ = 0;
         taken_ = 0;
+    }
+
+    // Makes room for `count` entries in all, so that filing that many grows nothing.
+    void reserve(std::size_t count) {
+        if (slotsFor(count) > slots_.size()) regrowTo(slotsFor(count));
+        if (count > size_ + freeRooms_.size()) addRooms(count - size_ - freeRooms_.size());
     }
 
     template <typename Key> iterator find(const Key& key) { return iteratorAt(locate(key)); }
@@ -120,7 +152,9 @@ public:
     iterator erase(iterator position) { return erase(const_iterator(position)); }
     iterator erase(const_iterator position) {
         Slot* slot = slots_.data() + (position.at_ - slots_.data());
-        slot->entry.reset();
+        slot->entry->~value_type();
+        freeRooms_.push_back(reinterpret_cast<Room*>(slot->entry));
+        slot->entry = nullptr;
         slot->erased = true;
         --size_;
         return iterator(slot + 1, slotsEnd());
@@ -161,11 +195,14 @@ private:
         const std::size_t hash = NameHash{}(key);
         if (!slots_.empty())
             if (const Slot* found = locateHashed(key, hash)) return {const_cast<Slot*>(found), false};
-        if ((taken_ + 1) * 4 > slots_.size() * 3) regrow();
+        if ((taken_ + 1) * 4 > slots_.size() * 3) regrowTo(slotsFor(size_ + 1));
+        if (freeRooms_.empty()) addRooms(std::max<std::size_t>(size_, 8));
+        value_type* entry = ::new (static_cast<void*>(freeRooms_.back())) value_type(key, Value{});
+        freeRooms_.pop_back();
         Slot& slot = freeSlotFor(hash);
         if (!slot.erased) ++taken_;
         slot.hash = hash;
-        slot.entry = std::make_unique<value_type>(key, Value{});
+        slot.entry = entry;
         slot.erased = false;
         ++size_;
         return {&slot, true};
@@ -178,22 +215,53 @@ private:
         return slots_[i];
     }
 
-    // At most three eighths full afterwards, erased slots dropped.
-    void regrow() {
+    // Slots for `count` entries at most three eighths full.
+    static std::size_t slotsFor(std::size_t count) {
         std::size_t capacity = 8;
-        while (capacity * 3 < (size_ + 1) * 8) capacity *= 2;
+        while (capacity * 3 < count * 8) capacity *= 2;
+        return capacity;
+    }
+
+    // Erased slots are dropped on the way.
+    void regrowTo(std::size_t capacity) {
         std::vector<Slot> old = std::move(slots_);
         slots_ = std::vector<Slot>(capacity);
         taken_ = size_;
-        for (Slot& slot : old) {
-            if (!slot.entry) continue;
+        for (const Slot& slot : old) {
+            if (slot.entry == nullptr) continue;
             Slot& moved = freeSlotFor(slot.hash);
             moved.hash = slot.hash;
-            moved.entry = std::move(slot.entry);
+            moved.entry = slot.entry;
         }
     }
 
+    // A block of `count` rooms, taken first to last.
+    void addRooms(std::size_t count) {
+        blocks_.push_back(std::make_unique_for_overwrite<Room[]>(count));
+        Room* rooms = blocks_.back().get();
+        freeRooms_.reserve(freeRooms_.size() + count);
+        for (std::size_t i = count; i-- > 0;) freeRooms_.push_back(rooms + i);
+    }
+
+    void destroyEntries() {
+        for (Slot& slot : slots_)
+            if (slot.entry != nullptr) {
+                slot.entry->~value_type();
+                slot.entry = nullptr;
+            }
+    }
+
+    void swap(NameTable& other) noexcept {
+        slots_.swap(other.slots_);
+        blocks_.swap(other.blocks_);
+        freeRooms_.swap(other.freeRooms_);
+        std::swap(size_, other.size_);
+        std::swap(taken_, other.taken_);
+    }
+
     std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<Room[]>> blocks_; // where the entries live
+    std::vector<Room*> freeRooms_;                // rooms without an entry, the next one last
     std::size_t size_ = 0;  // live entries
     std::size_t taken_ = 0; // live entries and erased slots: what a probe may have to pass
 };

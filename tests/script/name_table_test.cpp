@@ -79,5 +79,34 @@ TEST(NameTableTest, IsSearchedByNamesAsWrittenAndKeepsEntriesInPlace) {
     EXPECT_EQ(table.find(UnfoldedName("ferryman")), table.end());
 }
 
+// Entries live in the table's own blocks: moving a table hands them over in place, a table
+// moved over a full one ends that one's entries (the sanitizers see any left behind), and
+// reserving makes room without moving what is there.
+TEST(NameTableTest, MovesHandEntriesOverInPlace) {
+    NameTable<std::string> source;
+    source.reserve(3);
+    source["ferryman"] = std::string(40, 'f'); // a text too long to be kept inside the string
+    const std::string* ferryman = &source.at("ferryman");
+    source.reserve(500);
+    EXPECT_EQ(ferryman, &source.at("ferryman"));
+    for (int i = 0; i < 500; ++i) source["keeper" + std::to_string(i)] = std::string(30, 'k');
+
+    NameTable<std::string> target;
+    target["stranger"] = std::string(50, 's');
+    target = std::move(source);
+    EXPECT_EQ(ferryman, &target.at("ferryman"));
+    EXPECT_EQ(target.size(), 501u);
+    EXPECT_FALSE(target.contains("stranger"));
+    EXPECT_TRUE(source.empty()); // NOLINT(bugprone-use-after-move): a moved table is empty and usable
+    source["again"] = "yes";
+    EXPECT_EQ(source.at("again"), "yes");
+
+    NameTable<std::string> built(std::move(target));
+    EXPECT_EQ(ferryman, &built.at("ferryman"));
+    EXPECT_EQ(built.erase("ferryman"), 1u);
+    built["ferryman"] = "back"; // the erased entry's room is used again
+    EXPECT_EQ(built.at("ferryman"), "back");
+}
+
 } // namespace
 } // namespace vorn
