@@ -18,14 +18,6 @@ constexpr std::size_t nameCapacity = 15;
 constexpr std::size_t templateNameCapacity = 47;
 constexpr std::size_t maxPlayListLength = 33;
 
-// What a template record holds, apart from the entry that names it.
-struct TemplateRecord {
-    std::string name;
-    std::uint32_t scriptRecord = 0;
-    std::array<std::uint8_t, templateLeadingBytes> leadingBytes{};
-    SharedList<ResourcePose> poses;
-};
-
 // What a pose record holds; the pose's name belongs to the entry that names the record.
 struct PoseRecord {
     std::vector<std::int32_t> playList;
@@ -47,21 +39,23 @@ public:
         return buttonLists_.emplace(index, parseButtonList(index)).first->second;
     }
 
-    // Valid until the next template is parsed.
-    const TemplateRecord& templateRecord(std::uint32_t index) {
-        // Found by slot: a cast names a template record per figure, and a table as long as
-        // the slot count is one allocation where a node per record was one each.
-        if (templateAtSlot_.empty()) templateAtSlot_.assign(container_.slotCount(), 0);
-        if (index < templateAtSlot_.size() && templateAtSlot_[index] != 0)
-            return templates_[templateAtSlot_[index] - 1];
-        TemplateRecord parsed = parseTemplate(index); // fails for a slot past the count
-        templates_.push_back(std::move(parsed));
-        templateAtSlot_[index] = static_cast<std::uint32_t>(templates_.size());
-        return templates_.back();
+    // Appends the figure of the template record at `index` to `figures`. Most casts name each
+    // record once, so the figure is parsed where it is kept; a record named again is copied
+    // from the first figure made of it, found by slot (a table as long as the slot count is
+    // one allocation where a node per record was one each).
+    void addFigure(std::vector<ResourceTemplate>& figures, std::uint32_t index) {
+        if (figureAtSlot_.empty()) figureAtSlot_.assign(container_.slotCount(), 0);
+        if (index < figureAtSlot_.size() && figureAtSlot_[index] != 0) {
+            const ResourceTemplate earlier = figures[figureAtSlot_[index] - 1];
+            figures.push_back(earlier);
+            return;
+        }
+        ResourceTemplate figure;
+        figure.record = index;
+        parseTemplate(index, figure); // fails for a slot past the count
+        figures.push_back(std::move(figure));
+        figureAtSlot_[index] = static_cast<std::uint32_t>(figures.size());
     }
-
-    // Most casts name each template record once: room for them all is made at once.
-    void expectTemplates(std::size_t count) { templates_.reserve(count); }
 
 private:
     const PoseRecord& poseRecord(std::uint32_t index) {
@@ -90,9 +84,8 @@ private:
         return SharedList<StageButton>(std::move(buttons));
     }
 
-    TemplateRecord parseTemplate(std::uint32_t index) {
+    void parseTemplate(std::uint32_t index, ResourceTemplate& figure) {
         const ResourceBytes record = container_.record(index);
-        TemplateRecord figure;
         figure.scriptRecord = readU32(record, 38);
         figure.name = readPascalString(record, 42, templateNameCapacity);
         std::copy_n(record.data, templateLeadingBytes, figure.leadingBytes.begin());
@@ -111,7 +104,6 @@ private:
             poses.push_back(std::move(pose));
         }
         figure.poses = SharedList<ResourcePose>(std::move(poses));
-        return figure;
     }
 
     PoseRecord parsePose(std::uint32_t index) const {
@@ -150,8 +142,7 @@ private:
 
     const ResourceContainer& container_;
     std::unordered_map<std::uint32_t, SharedList<StageButton>> buttonLists_;
-    std::vector<TemplateRecord> templates_;      // in the order they were first named
-    std::vector<std::uint32_t> templateAtSlot_; // 1 + position in templates_, 0 when not parsed
+    std::vector<std::uint32_t> figureAtSlot_; // 1 + position of the first figure made of it, 0 when none
     std::unordered_map<std::uint32_t, PoseRecord> poses_;
 };
 
@@ -188,17 +179,7 @@ void parseCastLayout(ResourceContext& context, ResourceBytes header) {
     ParsedRecords records(context.container);
     const std::uint32_t templateCount = readCountedTable(header, 2360, 2364, 16);
     context.templates.reserve(templateCount);
-    records.expectTemplates(templateCount);
-    for (std::size_t i = 0; i < templateCount; ++i) {
-        ResourceTemplate figure;
-        figure.record = readU32(header, 2364 + 16 * i);
-        const TemplateRecord& parsed = records.templateRecord(figure.record);
-        figure.name = parsed.name;
-        figure.scriptRecord = parsed.scriptRecord;
-        figure.leadingBytes = parsed.leadingBytes;
-        figure.poses = parsed.poses;
-        context.templates.push_back(std::move(figure));
-    }
+    for (std::size_t i = 0; i < templateCount; ++i) records.addFigure(context.templates, readU32(header, 2364 + 16 * i));
 }
 
 template <typename Item>
