@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
 namespace vorn {
 
@@ -13,8 +14,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Leaf names are compared as the 8-bit text the original game saw them in.
-std::string leafKey(const fs::path& path) { return foldName(pathToSystemText(path.filename())); }
+// Leaf names are compared as the 8-bit text the original game saw them in. Every code page
+// a system can use gives the ASCII characters their own bytes, so an ASCII leaf (nearly every
+// file of an installation) is folded as it stands, without converting the path.
+std::string leafKey(const fs::path& path) {
+    const fs::path::string_type& native = path.native();
+    std::size_t leafBegin = native.size();
+    while (leafBegin > 0 && native[leafBegin - 1] != fs::path::preferred_separator && native[leafBegin - 1] != '/')
+        --leafBegin;
+    std::string leaf;
+    leaf.reserve(native.size() - leafBegin);
+    for (std::size_t i = leafBegin; i < native.size(); ++i) {
+        const auto unit = static_cast<std::make_unsigned_t<fs::path::value_type>>(native[i]);
+        if (unit >= 0x80) return foldName(pathToSystemText(path.filename()));
+        leaf.push_back(foldByte(static_cast<char>(unit)));
+    }
+    return leaf;
+}
 
 } // namespace
 
