@@ -165,21 +165,45 @@ private:
         skipLineBreaks();
     }
 
-    // The folded bytes go to the arena; the hash of a name as written is that of its
-    // folded form.
+    // The folded bytes go to the arena. The arena rounds every allocation up to whole words,
+    // so a tail shorter than a word is stored as one.
     std::string_view folded(std::string_view written) {
         const std::size_t size = written.size();
         char* bytes = static_cast<char*>(arena_.allocate(size));
         std::size_t at = 0;
-        for (; at + 8 <= size; at += 8) {
-            const std::uint64_t word = detail::foldEightBytes(detail::loadEightBytes(written.data() + at));
-            std::memcpy(bytes + at, &word, 8);
-        }
-        for (; at < size; ++at) bytes[at] = foldByte(written[at]);
+        for (; at + 8 <= size; at += 8) storeWord(bytes + at, foldedWord(written, at));
+        if (at != size) storeWord(bytes + at, foldedTail(written, at));
         return {bytes, size};
     }
 
-    CompiledName compiledName(std::string_view written) { return {folded(written), hashName(written)}; }
+    // Folds the name into the arena and hashes it in the same pass over its words, exactly
+    // as hashName hashes it (the tables of script_names.hpp find it by that hash).
+    CompiledName compiledName(std::string_view written) {
+        const std::size_t size = written.size();
+        char* bytes = static_cast<char*>(arena_.allocate(size));
+        std::uint64_t hash = 0x6a09e667f3bcc908u ^ size;
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            const std::uint64_t word = foldedWord(written, at);
+            storeWord(bytes + at, word);
+            hash = detail::mixNameWord(hash, word);
+        }
+        if (at != size) {
+            const std::uint64_t word = foldedTail(written, at);
+            storeWord(bytes + at, word);
+            hash = detail::mixNameWord(hash, word);
+        }
+        hash *= 0xbf58476d1ce4e5b9u;
+        return {{bytes, size}, static_cast<std::size_t>(hash ^ (hash >> 31))};
+    }
+
+    static std::uint64_t foldedWord(std::string_view text, std::size_t at) {
+        return detail::foldEightBytes(detail::loadEightBytes(text.data() + at));
+    }
+    static std::uint64_t foldedTail(std::string_view text, std::size_t at) {
+        return detail::foldEightBytes(detail::loadTail(text.data() + text.size(), text.size() - at, text.size()));
+    }
+    static void storeWord(char* to, std::uint64_t word) { std::memcpy(to, &word, 8); }
 
     CompiledName variableName() {
         if (peek() != token::Identifier) throw ScriptError(14, "variable name expected");

@@ -148,7 +148,13 @@ public:
         static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignment);
         if (count == 0) return {};
         T* stored = static_cast<T*>(allocate(count * sizeof(T)));
-        copyBytes(stored, items, count * sizeof(T));
+        // Most lists hold one or two items: copied in place, without the call.
+        if (count <= 2) {
+            stored[0] = items[0];
+            if (count == 2) stored[1] = items[1];
+        } else {
+            copyBytes(stored, items, count * sizeof(T));
+        }
         return {stored, count};
     }
     // Room for `bytes` bytes, aligned for every type kept here.
