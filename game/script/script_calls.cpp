@@ -55,7 +55,8 @@ void ScriptVM::Impl::callHandlerByName(const Expr& node, HandlerFrame& frame, bo
     pushArguments(node, frame);
     const CompiledHandler* callee = node.callee;
     if (callee == nullptr) {
-        callee = frame.program->compiledHandler(node.name);
+        std::string_view foldedName;
+        callee = frame.program->compiledHandler(lookupKey(node.name), foldedName);
         node.callee = callee;
     }
     if (callee != nullptr) {

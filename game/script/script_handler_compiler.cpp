@@ -4,6 +4,7 @@
 #include "game/script/script_local_slots.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace vorn {
@@ -67,21 +68,32 @@ private:
 void measureHeight(Expr& node) {
     std::uint32_t height = 0;
     if (node.kind == Expr::Binary && node.children.size() == 2 && node.children[0]->kind == Expr::Binary) {
-        height = std::max(node.children[0]->height, node.children[1]->height + 1);
+        height = std::max<std::uint32_t>(node.children[0]->height, node.children[1]->height + 1u);
     } else {
-        for (const ExprPtr& child : node.children) height = std::max(height, child->height);
+        for (const ExprPtr& child : node.children) height = std::max<std::uint32_t>(height, child->height);
         ++height;
     }
-    node.height = height;
-    if (node.height > maxExpressionHeight) throwTooDeep();
+    if (height > maxExpressionHeight) throwTooDeep();
+    node.height = static_cast<std::uint16_t>(height);
 }
 
-// The stacks a parse keeps its waiting statements and arguments on. A thread compiles one
-// handler at a time, so each thread keeps one pair and every handler it compiles reuses
-// their room instead of growing stacks of its own.
+// The stacks a parse keeps what it is building on, and the lists it settles once the
+// handler is parsed. A thread compiles one handler at a time, so each thread keeps one set
+// and every handler it compiles reuses their room instead of growing stacks of its own.
 struct ParseStacks {
     std::vector<Expr*> arguments;
     std::vector<Statement> statements;
+    std::vector<DeclaredName> names;
+    std::vector<SwitchCase> cases;
+    std::vector<CompiledName> parameters;
+    // Binary nodes whose first operand is binary: links of chains, whose tops get their
+    // chain once the handler is parsed.
+    std::vector<Expr*> chainLinks;
+    std::vector<const Expr*> spine;
+    // What names a slot: variable reads, and the blocks whose statements do.
+    std::vector<Expr*> variables;
+    std::vector<StatementBlock> blocks;
+    LocalSlotTable slots;
 };
 
 ParseStacks& threadParseStacks() {
@@ -89,26 +101,41 @@ ParseStacks& threadParseStacks() {
     // A parse that failed leaves what it was building behind.
     stacks.arguments.clear();
     stacks.statements.clear();
+    stacks.names.clear();
+    stacks.cases.clear();
+    stacks.parameters.clear();
+    stacks.chainLinks.clear();
+    stacks.variables.clear();
+    stacks.blocks.clear();
+    stacks.slots.clear();
     return stacks;
 }
 
+// Parses a handler into its arena. What can only be settled once the whole handler is known
+// (the slots of the names it uses, the links of its chains) is settled from flat lists at
+// the end, without walking the tree.
 class HandlerParser {
 public:
-    HandlerParser(const ScriptTokenList& tokens, std::size_t begin, std::size_t end, ExprArena& nodes)
-        : tokens_(tokens), position_(begin), limit_(end), nodes_(nodes), stacks_(threadParseStacks()) {}
+    HandlerParser(const ScriptTokenList& tokens, std::size_t begin, std::size_t end, HandlerArena& arena)
+        : tokens_(tokens), position_(begin), limit_(end), arena_(arena), stacks_(threadParseStacks()) {}
 
     void parseHandler(CompiledHandler& handler) {
         expect(token::OpenParen, 2);
         if (!accept(token::CloseParen)) {
             for (;;) {
-                handler.parameters.push_back(variableName());
+                const CompiledName parameter = variableName();
+                stacks_.parameters.push_back(parameter);
+                stacks_.slots.add(parameter.text);
                 if (accept(token::Comma)) continue;
                 expect(token::CloseParen, 2);
                 break;
             }
         }
+        handler.parameters = arena_.copy(stacks_.parameters.data(), stacks_.parameters.size());
         endOfLine();
         handler.body = statementsUntil({token::EndHandler});
+        linkChains();
+        settleLocalSlots(handler, stacks_.slots, stacks_.variables, stacks_.blocks);
     }
 
 private:
@@ -138,15 +165,60 @@ private:
         skipLineBreaks();
     }
 
-    std::string variableName() {
-        if (peek() != token::Identifier) throw ScriptError(14, "variable name expected");
-        return foldName(tokens_.text(position_++));
+    // The folded bytes go to the arena. The arena rounds every allocation up to whole words,
+    // so a tail shorter than a word is stored as one.
+    std::string_view folded(std::string_view written) {
+        const std::size_t size = written.size();
+        char* bytes = static_cast<char*>(arena_.allocate(size));
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8) storeWord(bytes + at, foldedWord(written, at));
+        if (at != size) storeWord(bytes + at, foldedTail(written, at));
+        return {bytes, size};
     }
 
-    std::vector<Statement> statementsUntil(std::initializer_list<std::uint16_t> terminators) {
+    // Folds the name into the arena and hashes it in the same pass over its words, exactly
+    // as hashName hashes it (the tables of script_names.hpp find it by that hash).
+    CompiledName compiledName(std::string_view written) {
+        const std::size_t size = written.size();
+        char* bytes = static_cast<char*>(arena_.allocate(size));
+        std::uint64_t hash = 0x6a09e667f3bcc908u ^ size;
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            const std::uint64_t word = foldedWord(written, at);
+            storeWord(bytes + at, word);
+            hash = detail::mixNameWord(hash, word);
+        }
+        if (at != size) {
+            const std::uint64_t word = foldedTail(written, at);
+            storeWord(bytes + at, word);
+            hash = detail::mixNameWord(hash, word);
+        }
+        hash *= 0xbf58476d1ce4e5b9u;
+        return {{bytes, size}, static_cast<std::size_t>(hash ^ (hash >> 31))};
+    }
+
+    static std::uint64_t foldedWord(std::string_view text, std::size_t at) {
+        return detail::foldEightBytes(detail::loadEightBytes(text.data() + at));
+    }
+    static std::uint64_t foldedTail(std::string_view text, std::size_t at) {
+        return detail::foldEightBytes(detail::loadTail(text.data() + text.size(), text.size() - at, text.size()));
+    }
+    static void storeWord(char* to, std::uint64_t word) { std::memcpy(to, &word, 8); }
+
+    CompiledName variableName() {
+        if (peek() != token::Identifier) throw ScriptError(14, "variable name expected");
+        return compiledName(tokens_.text(position_++));
+    }
+
+    // Names a slot unless the statement is one that can never run.
+    void addSlot(std::string_view name) {
+        if (unreachable_ == 0) stacks_.slots.add(name);
+    }
+
+    StatementBlock statementsUntil(std::initializer_list<std::uint16_t> terminators) {
         const NestingGuard guard(blockNesting_, maxBlockNesting);
-        // Statements are made in place on a stack shared with the blocks nested in them, so
-        // each is built once and each block is stored once, at its final size.
+        // Statements are made in place on a stack shared with the blocks nested in them,
+        // then the block is copied to the arena once, at its final size.
         const std::size_t base = stacks_.statements.size();
         skipLineBreaks();
         while (!atLimit()) {
@@ -158,11 +230,10 @@ private:
             statement(stacks_.statements.size() - 1);
             skipLineBreaks();
         }
-        const auto first = stacks_.statements.begin() + static_cast<std::ptrdiff_t>(base);
-        std::vector<Statement> statements(std::make_move_iterator(first),
-                                          std::make_move_iterator(stacks_.statements.end()));
+        const StatementBlock block = arena_.copy(stacks_.statements.data() + base, stacks_.statements.size() - base);
         stacks_.statements.resize(base);
-        return statements;
+        if (!block.empty()) stacks_.blocks.push_back(block);
+        return block;
     }
 
     // Fills the statement at `at` on the statement stack. A nested block grows the stack,
@@ -181,14 +252,21 @@ private:
         case token::Global:
         case token::Local:
         case token::DropLocal:
-        case token::DropGlobal:
+        case token::DropGlobal: {
             ++position_;
             made->kind = Statement::Declaration;
             made->keyword = first;
-            do made->names.push_back({HashedName(variableName())});
-            while (accept(token::Comma));
+            const std::size_t base = stacks_.names.size();
+            do {
+                const CompiledName name = variableName();
+                stacks_.names.push_back({name});
+                if (first == token::Local) addSlot(name.text);
+            } while (accept(token::Comma));
+            made->names = arena_.copy(stacks_.names.data() + base, stacks_.names.size() - base);
+            stacks_.names.resize(base);
             endOfLine();
             return;
+        }
         case token::Exit:
         case token::Pass:
             ++position_;
@@ -208,15 +286,15 @@ private:
             made->expression = expression(1);
             endOfLine();
             {
-                std::vector<Statement> block = statementsUntil({token::Else, token::EndIf});
+                const StatementBlock block = statementsUntil({token::Else, token::EndIf});
                 refresh();
-                made->block = std::move(block);
+                made->block = block;
             }
             if (accept(token::Else)) {
                 endOfLine();
-                std::vector<Statement> elseBlock = statementsUntil({token::EndIf});
+                const StatementBlock elseBlock = statementsUntil({token::EndIf});
                 refresh();
-                made->elseBlock = std::move(elseBlock);
+                made->elseBlock = elseBlock;
             }
             expect(token::EndIf, 29);
             endOfLine();
@@ -224,7 +302,8 @@ private:
         case token::For:
             ++position_;
             made->kind = Statement::For;
-            made->name = HashedName(variableName());
+            made->name = variableName();
+            addSlot(made->name.text);
             expect(token::Equal, 2);
             made->expression = expression(1);
             expect(token::To, 2);
@@ -232,9 +311,9 @@ private:
             if (accept(token::Step)) made->stepValue = expression(1);
             endOfLine();
             {
-                std::vector<Statement> block = statementsUntil({token::EndFor});
+                const StatementBlock block = statementsUntil({token::EndFor});
                 refresh();
-                made->block = std::move(block);
+                made->block = block;
             }
             expect(token::EndFor, 30);
             endOfLine();
@@ -245,37 +324,47 @@ private:
             made->expression = expression(1);
             endOfLine();
             {
-                std::vector<Statement> block = statementsUntil({token::EndWhile});
+                const StatementBlock block = statementsUntil({token::EndWhile});
                 refresh();
-                made->block = std::move(block);
+                made->block = block;
             }
             expect(token::EndWhile, 37);
             endOfLine();
             return;
-        case token::Switch:
+        case token::Switch: {
             ++position_;
             made->kind = Statement::Switch;
             made->expression = expression(1);
             endOfLine();
-            // Statements before the first case can never run; they are only checked.
+            // Statements before the first case can never run; they are only checked, and
+            // the locals they declare name no slot.
+            ++unreachable_;
             statementsUntil({token::Case, token::EndSwitch, token::EndIf});
+            --unreachable_;
+            // Cases wait on a stack shared with the switches nested in them.
+            const std::size_t base = stacks_.cases.size();
             while (accept(token::Case)) {
                 SwitchCase branch;
                 branch.value = expression(1);
+                branch.literalText = branch.value->kind == Expr::Literal && branch.value->literal.isString();
+                if (branch.literalText) branch.foldedLabel = folded(branch.value->literal.text);
                 endOfLine();
                 branch.body = statementsUntil({token::Case, token::EndSwitch, token::EndIf});
-                refresh();
-                made->cases.push_back(std::move(branch));
+                stacks_.cases.push_back(branch);
             }
+            refresh();
+            made->cases = arena_.copy(stacks_.cases.data() + base, stacks_.cases.size() - base);
+            stacks_.cases.resize(base);
             if (!accept(token::EndIf)) expect(token::EndSwitch, 31);
             endOfLine();
             return;
+        }
         default: break;
         }
         if (first == token::Identifier && position_ + 1 < limit_ &&
             tokens_.kind(position_ + 1) == token::Equal) {
             made->kind = Statement::Assignment;
-            made->name = HashedName(foldName(tokens_.text(position_)));
+            made->name = compiledName(tokens_.text(position_));
             position_ += 2;
             made->expression = expression(1);
             endOfLine();
@@ -288,6 +377,35 @@ private:
         endOfLine();
     }
 
+    // Gives the top of every left chain of two or more operators its links, innermost first
+    // (see Expr::chain). Each chain is walked once, down its first operands.
+    void linkChains() {
+        for (Expr* top : stacks_.chainLinks) {
+            if (top->innerLink) continue;
+            std::vector<const Expr*>& spine = stacks_.spine;
+            spine.clear();
+            for (const Expr* link = top; link->kind == Expr::Binary; link = link->firstChild) spine.push_back(link);
+            auto* links = static_cast<const Expr**>(arena_.allocate(spine.size() * sizeof(const Expr*)));
+            std::copy(spine.rbegin(), spine.rend(), links);
+            top->chain = {links, spine.size()};
+        }
+    }
+
+    // What each node can know before it runs, settled as it is made: its children are
+    // complete by then.
+    static void settle(Expr& node) {
+        node.firstChild = node.children.size() > 0 ? node.children[0] : nullptr;
+        node.secondChild = node.children.size() > 1 ? node.children[1] : nullptr;
+        switch (node.kind) {
+        case Expr::Unary: node.pure = node.children.size() == 1 && node.firstChild->pure; break;
+        case Expr::Binary:
+            node.pure = node.op != token::Concat && node.children.size() == 2 && node.firstChild->pure &&
+                        node.secondChild->pure;
+            break;
+        default: break;
+        }
+    }
+
     ExprPtr expression(int minimumLevel) {
         ExprPtr left = operand();
         for (;;) {
@@ -296,19 +414,43 @@ private:
             if (level == 0 || level < minimumLevel) return left;
             ++position_;
             Expr* const operands[2] = {left, expression(level + 1)};
-            Expr* node = nodes_.makeNode();
+            Expr* node = arena_.makeNode();
             node->kind = Expr::Binary;
             node->op = op;
-            node->children = nodes_.makeChildren(operands, 2);
+            node->children = arena_.copy(operands, 2);
             measureHeight(*node);
+            settle(*node);
+            if (left->kind == Expr::Binary) {
+                left->innerLink = true;
+                stacks_.chainLinks.push_back(node);
+            }
             left = node;
         }
     }
 
-    ExprPtr literalNode(ScriptValue value) {
-        Expr* node = nodes_.makeNode();
+    Expr* literalNode(std::int32_t kind, std::int32_t number) {
+        Expr* node = arena_.makeNode();
         node->kind = Expr::Literal;
-        node->literal = std::move(value);
+        node->simple = true;
+        node->pure = true;
+        node->literal.kind = kind;
+        node->literal.number = number;
+        return node;
+    }
+
+    Expr* stringNode(std::string_view text) {
+        if (text.size() > maxScriptStringBytes) throw ScriptError(26, "string exceeds 255 bytes");
+        Expr* node = literalNode(ScriptValue::String, 0);
+        // Owned before the text is stored, so no failure can leave it unfreed.
+        arena_.ownLiteral(node);
+        node->literal.text.assign(text);
+        return node;
+    }
+
+    // A node without children: nothing more to settle.
+    Expr* leafNode(std::int32_t kind) {
+        Expr* node = arena_.makeNode();
+        node->kind = kind;
         return node;
     }
 
@@ -318,54 +460,50 @@ private:
         const std::size_t index = position_++;
         const ScriptTokenEntry& current = tokens_.entry(index);
         switch (current.kind) {
-        case token::StringLiteral: return literalNode(makeString(tokens_.text(index)));
-        case token::IntegerLiteral: return literalNode(makeInteger(current.value));
+        case token::StringLiteral: return stringNode(tokens_.text(index));
+        case token::IntegerLiteral: return literalNode(ScriptValue::Integer, current.value);
         case token::OpenParen: {
             ExprPtr inner = expression(1);
             expect(token::CloseParen, 2);
             return inner;
         }
-        case token::True: return literalNode(makeBoolean(true));
-        case token::False: return literalNode(makeBoolean(false));
+        case token::True: return literalNode(ScriptValue::Boolean, 1);
+        case token::False: return literalNode(ScriptValue::Boolean, 0);
         case token::Not:
         case token::Minus: {
             Expr* const operandNode = operand();
-            Expr* node = nodes_.makeNode();
-            node->kind = Expr::Unary;
+            Expr* node = leafNode(Expr::Unary);
             node->op = current.kind;
-            node->children = nodes_.makeChildren(&operandNode, 1);
+            node->children = arena_.copy(&operandNode, 1);
             measureHeight(*node);
+            settle(*node);
             return node;
         }
         case token::Me:
-        case token::Target: {
-            Expr* node = nodes_.makeNode();
-            node->kind = current.kind == token::Me ? Expr::Me : Expr::Target;
-            return node;
-        }
+        case token::Target: return leafNode(current.kind == token::Me ? Expr::Me : Expr::Target);
         case token::VisualEffectCommand: {
-            Expr* node = nodes_.makeNode();
-            node->kind = Expr::Call;
+            Expr* node = leafNode(Expr::Call);
             node->op = token::VisualEffectCommand;
             expect(token::OpenParen, 2);
             const std::uint16_t effect = peek();
             if (!token::isEffectKeyword(effect))
                 throw ScriptError(14, "visualeffect requires an original effect keyword");
             ++position_;
-            Expr* arguments[2] = {literalNode(makeInteger(effect)), nullptr};
+            Expr* arguments[2] = {literalNode(ScriptValue::Integer, effect), nullptr};
             expect(token::Comma, 28);
             arguments[1] = expression(1);
             expect(token::CloseParen, 2);
-            node->children = nodes_.makeChildren(arguments, 2);
+            node->children = arena_.copy(arguments, 2);
             measureHeight(*node);
+            settle(*node);
             return node;
         }
         default: break;
         }
         if (current.kind == token::Identifier || token::isCommand(current.kind)) {
-            Expr* node = nodes_.makeNode();
+            Expr* node = arena_.makeNode();
             const bool command = current.kind != token::Identifier;
-            if (!command) node->name = HashedName(foldName(tokens_.text(index)));
+            if (!command) node->name = compiledName(tokens_.text(index));
             node->op = command ? current.kind : 0;
             if (accept(token::OpenParen)) {
                 node->kind = Expr::Call;
@@ -377,15 +515,18 @@ private:
                         stacks_.arguments.push_back(argument);
                     } while (accept(token::Comma));
                     expect(token::CloseParen, 2);
-                    node->children =
-                        nodes_.makeChildren(stacks_.arguments.data() + base, stacks_.arguments.size() - base);
+                    node->children = arena_.copy(stacks_.arguments.data() + base, stacks_.arguments.size() - base);
                     stacks_.arguments.resize(base);
                 }
                 measureHeight(*node);
+                settle(*node);
                 return node;
             }
             if (command) throw ScriptError(14, "command requires parentheses");
             node->kind = Expr::Variable;
+            node->simple = true;
+            node->pure = true;
+            stacks_.variables.push_back(node);
             return node;
         }
         throw ScriptError(14, "invalid expression operand opcode " + std::to_string(current.kind) +
@@ -395,19 +536,20 @@ private:
     const ScriptTokenList& tokens_;
     std::size_t position_;
     std::size_t limit_;
-    ExprArena& nodes_;
+    HandlerArena& arena_;
     ParseStacks& stacks_;
     int blockNesting_ = 0;
     int operandNesting_ = 0;
+    // Above zero while parsing statements that can never run.
+    int unreachable_ = 0;
 };
 
 } // namespace
 
 void compileScriptHandlerInto(const ScriptTokenList& tokens, std::size_t begin, std::size_t end,
                               CompiledHandler& handler) {
-    handler.nodes.expectTokens(end - begin);
-    HandlerParser(tokens, begin, end, handler.nodes).parseHandler(handler);
-    assignLocalSlots(handler);
+    handler.arena.expectTokens(end - begin);
+    HandlerParser(tokens, begin, end, handler.arena).parseHandler(handler);
 }
 
 std::unique_ptr<CompiledHandler> compileScriptHandler(const ScriptTokenList& tokens, std::size_t begin,

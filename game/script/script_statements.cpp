@@ -36,7 +36,7 @@ public:
     // The language's String equality: same length, same bytes once A-Z are folded. Labels
     // are short, so comparing bytes costs less than hashing the selector; the first byte
     // settles most mismatches before the full comparison.
-    bool equals(const std::string& text) const {
+    bool equals(std::string_view text) const {
         if (text.size() != size_ || size_ > bytes_.size()) return false;
         if (size_ == 0) return true;
         return text[0] == bytes_[0] && std::memcmp(text.data(), bytes_.data(), size_) == 0;
@@ -128,11 +128,11 @@ Completion ScriptVM::Impl::executeStatement(const Statement& statement, HandlerF
 
 void ScriptVM::Impl::declare(const Statement& statement, HandlerFrame& frame) {
     for (std::size_t i = 0; i < statement.names.size(); ++i) {
-        const HashedName& name = statement.names[i].name;
+        const CompiledName& name = statement.names[i].name;
         const std::int32_t slot = statement.names[i].slot;
         switch (statement.keyword) {
         case token::Global:
-            if (globals.find(name) == globals.end()) globals.emplace(name.text, ScriptValue{});
+            if (globals.find(lookupKey(name)) == globals.end()) globals.emplace(std::string(name.text), ScriptValue{});
             break;
         case token::Local:
             if (slot != noLocalSlot) {
@@ -151,7 +151,7 @@ void ScriptVM::Impl::declare(const Statement& statement, HandlerFrame& frame) {
             }
             break;
         case token::DropGlobal: {
-            const auto found = globals.find(name);
+            const auto found = globals.find(lookupKey(name));
             if (found != globals.end()) {
                 globals.erase(found);
                 globalsEpoch = newGlobalsEpoch();
@@ -164,7 +164,7 @@ void ScriptVM::Impl::declare(const Statement& statement, HandlerFrame& frame) {
 }
 
 Completion ScriptVM::Impl::executeSwitch(const Statement& statement, HandlerFrame& frame) {
-    const std::vector<SwitchCase>& cases = statement.cases;
+    const ArenaSpan<SwitchCase>& cases = statement.cases;
     // When every case is a literal or variable, nothing can change the selector while
     // the cases are compared, so a variable selector is compared in place.
     bool simpleCases = true;

@@ -6,16 +6,20 @@
 // settle once so the interpreter need not redo it per execution: the hash of every name,
 // the frame slot of every name that can be a local, and (filled on first call) the
 // handler a call node names.
+//
+// Everything a handler compiles to (nodes, statements, blocks, child lists, folded names)
+// lives in the arena of its CompiledHandler and refers to the rest by pointer or span: a
+// handler is one or two allocations, and freeing it walks nothing but its String literals.
 
 #include "game/script/script_names.hpp"
 #include "game/script/script_value.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <new>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
-#include <vector>
 
 namespace vorn {
 
@@ -32,25 +36,51 @@ struct GlobalCache {
 // Frame slot of a name that never becomes a local in its handler.
 inline constexpr std::int32_t noLocalSlot = -1;
 
-struct Expr;
-
-// The children of a node: a fixed run of node pointers kept by the handler's ExprArena.
-class ExprChildren {
+// A fixed run of items kept by a handler's arena. It points like a pointer does: a const
+// span still reaches items that can be changed, as the compiler settles them in place.
+template <typename T> class ArenaSpan {
 public:
-    ExprChildren() = default;
-    ExprChildren(Expr* const* items, std::size_t count) : items_(items), count_(count) {}
+    ArenaSpan() = default;
+    ArenaSpan(T* items, std::size_t count) : items_(items), count_(count) {}
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    Expr* operator[](std::size_t i) const { return items_[i]; }
-    Expr* const* begin() const { return items_; }
-    Expr* const* end() const { return items_ + count_; }
-    Expr* back() const { return items_[count_ - 1]; }
+    T& operator[](std::size_t i) const { return items_[i]; }
+    T* data() const { return items_; }
+    T* begin() const { return items_; }
+    T* end() const { return items_ + count_; }
+    T& front() const { return items_[0]; }
+    T& back() const { return items_[count_ - 1]; }
 
 private:
-    Expr* const* items_ = nullptr;
+    T* items_ = nullptr;
     std::size_t count_ = 0;
 };
+
+// A folded name whose bytes the handler's arena keeps, with the hash of its folded form.
+struct CompiledName {
+    std::string_view text;
+    std::size_t hash = 0;
+};
+
+// A lookup key for the tables of script_names.hpp (NameHash, NameEqual) made from a name
+// that is folded already: NameHash takes the hash it carries, as it does an UnfoldedName's,
+// and NameEqual, finding no closer overload, compares it as the text it converts to, with
+// no folding on the way.
+struct FoldedKey : UnfoldedName {
+    explicit FoldedKey(const CompiledName& name) : UnfoldedName(std::string_view{}) {
+        written = name.text;
+        hash = name.hash;
+    }
+    operator std::string_view() const { return written; }
+};
+
+inline FoldedKey lookupKey(const CompiledName& name) { return FoldedKey(name); }
+
+struct Expr;
+
+// The children of a node.
+using ExprChildren = ArenaSpan<Expr*>;
 
 struct Expr {
     enum Kind : std::int32_t { Literal = 0, Variable = 1, Me = 2, Target = 3, Unary = 4, Binary = 5, Call = 6 };
@@ -60,76 +90,113 @@ struct Expr {
     Expr& operator=(const Expr&) = delete;
 
     std::int32_t kind = Literal;
-    ScriptValue literal;
-    HashedName name;            // folded variable or handler name; empty for command calls
-    std::uint16_t op = 0;       // operator token; for calls the command opcode or 0
-    ExprChildren children;
-
-    std::int32_t localSlot = noLocalSlot; // variable reads
-    GlobalCache global;                   // variable reads
-    // How deep the interpreter recurses to evaluate the node, bounded by the compiler. A
-    // left chain (`a & b & c`) is evaluated in one loop, so it counts as one level above
-    // its deepest operand, however long it is.
-    std::uint32_t height = 1;
-    // Set when compiling ends: the first two children without the shared-pointer hop, and
-    // whether the node is a literal or a variable read, whose value can be used in place.
-    const Expr* firstChild = nullptr;
-    const Expr* secondChild = nullptr;
+    std::uint16_t op = 0; // operator token; for calls the command opcode or 0
+    // Whether the node is a literal or a variable read, whose value can be used in place.
     bool simple = false;
     // The node and everything under it are literals, variable reads and operators other
     // than concatenation: nothing in it can run a handler or change a variable, so it is
     // evaluated without building intermediate values (see evaluatePure).
     bool pure = false;
+    // How deep the interpreter recurses to evaluate the node, bounded by the compiler. A
+    // left chain (`a & b & c`) is evaluated in one loop, so it counts as one level above
+    // its deepest operand, however long it is.
+    std::uint16_t height = 1;
+    // Set on a binary node that is the first operand of another binary node: a link of a
+    // chain that is not its top.
+    bool innerLink = false;
+    std::int32_t localSlot = noLocalSlot; // variable reads
+    ScriptValue literal;
+    CompiledName name; // folded variable or handler name; empty for command calls
+    ExprChildren children;
+    // The first two children, or nullptr.
+    const Expr* firstChild = nullptr;
+    const Expr* secondChild = nullptr;
     // On the top binary node of a left chain of two or more operators, the chain's binary
     // nodes from the innermost (whose first child is the chain's first operand) out to this
     // one; empty on every other node. The interpreter evaluates such a node by walking
     // this list instead of recursing down the chain.
-    std::vector<const Expr*> chain;
+    ArenaSpan<const Expr*> chain;
+    GlobalCache global; // variable reads
     // The handler of the same program that a call by name reaches, once it compiled.
     mutable const CompiledHandler* callee = nullptr;
 };
 
-// Nodes are owned by the ExprArena of their handler and live as long as it.
 using ExprPtr = Expr*;
 
-// Where a handler's expression nodes and child lists live: a few blocks that are filled in
-// order and freed together, so compiling a handler makes no allocation per node and freeing
-// it walks no tree (a left chain of operators may be thousands of nodes deep).
-class ExprArena {
+// Where everything a handler compiles to lives: blocks filled in order and freed together,
+// so compiling makes no allocation per node or statement and freeing walks no tree (a left
+// chain of operators may be thousands of nodes deep). Only nodes holding a String literal
+// own memory; the arena remembers them and destroys just those.
+class HandlerArena {
 public:
-    ExprArena() = default;
-    ExprArena(ExprArena&& other) noexcept;
-    ExprArena& operator=(ExprArena&& other) noexcept;
-    ExprArena(const ExprArena&) = delete;
-    ExprArena& operator=(const ExprArena&) = delete;
-    ~ExprArena();
+    HandlerArena() = default;
+    HandlerArena(HandlerArena&& other) noexcept;
+    HandlerArena& operator=(HandlerArena&& other) noexcept;
+    HandlerArena(const HandlerArena&) = delete;
+    HandlerArena& operator=(const HandlerArena&) = delete;
+    ~HandlerArena();
 
     // Sizes the first block for a handler of `tokenCount` tokens.
     void expectTokens(std::size_t tokenCount);
-    Expr* makeNode();
-    // A child list holding `items`, copied.
-    ExprChildren makeChildren(Expr* const* items, std::size_t count);
+    // Every member has its initial value in the class; value-initialising would first
+    // clear the whole node for nothing.
+    Expr* makeNode() { return ::new (allocate(sizeof(Expr))) Expr; }
+    // Marks a node whose literal holds a String, to be destroyed with the arena.
+    void ownLiteral(Expr* node);
+    // A copy of `items`, which must be trivially copyable.
+    template <typename T> ArenaSpan<T> copy(const T* items, std::size_t count) {
+        static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignment);
+        if (count == 0) return {};
+        T* stored = static_cast<T*>(allocate(count * sizeof(T)));
+        // Most lists hold one or two items: copied in place, without the call.
+        if (count <= 2) {
+            stored[0] = items[0];
+            if (count == 2) stored[1] = items[1];
+        } else {
+            copyBytes(stored, items, count * sizeof(T));
+        }
+        return {stored, count};
+    }
+    // Room for `bytes` bytes, aligned for every type kept here.
+    void* allocate(std::size_t bytes) {
+        bytes = (bytes + alignment - 1) & ~(alignment - 1);
+        if (last_ != nullptr && last_->capacity - last_->used >= bytes) {
+            void* at = last_->bytes() + last_->used;
+            last_->used += bytes;
+            return at;
+        }
+        return allocateInNewBlock(bytes);
+    }
+
+    static constexpr std::size_t alignment = 8;
 
 private:
-    // Heads each block. Nodes fill the block from after the head, child lists from its end.
+    static void copyBytes(void* to, const void* from, std::size_t bytes);
     struct Block {
         Block* previous;
         std::size_t capacity; // bytes after the head
-        std::size_t nodes;    // count
-        std::size_t listBytes;
+        std::size_t used;
         std::byte* bytes() { return reinterpret_cast<std::byte*>(this + 1); }
-        std::size_t freeBytes() const;
     };
-    Block& blockWithRoom(std::size_t bytes);
+    struct OwnedLiteral {
+        Expr* node;
+        OwnedLiteral* next;
+    };
+    void* allocateInNewBlock(std::size_t bytes);
     Block* last_ = nullptr;
+    OwnedLiteral* owned_ = nullptr;
     std::size_t firstBlockBytes_ = 0;
 };
 
+struct Statement;
 struct SwitchCase;
+
+// The statements of a block, in order.
+using StatementBlock = ArenaSpan<Statement>;
 
 // A name a declaration names, with its frame slot when it can be a local.
 struct DeclaredName {
-    HashedName name;
+    CompiledName name;
     std::int32_t slot = noLocalSlot;
 };
 
@@ -139,50 +206,45 @@ struct Statement {
         Return = 7, Exit = 8, Pass = 9, StrayClosing = 10
     };
 
-    // The compiler makes statements empty and fills them; user-provided so that making one
-    // does not first clear all of it. Defined once SwitchCase is complete.
-    Statement();
-
     std::int32_t kind = Call;
-    std::uint16_t keyword = 0;       // declaring token, or the if-closing token of kind 10
-    HashedName name;                 // assignment or loop variable
-    std::vector<DeclaredName> names; // declared names
-    ExprPtr expression = nullptr;            // value, call, condition, selector, start, returned value
-    ExprPtr endValue = nullptr;              // for end
-    ExprPtr stepValue = nullptr;             // for step (absent when not given)
-    std::vector<Statement> block;    // then block, loop body
-    std::vector<Statement> elseBlock;
-    std::vector<SwitchCase> cases;
-
+    std::uint16_t keyword = 0;            // declaring token, or the if-closing token of kind 10
     std::int32_t localSlot = noLocalSlot; // slot of `name`
-    GlobalCache global;                   // global of `name`
+    CompiledName name;                    // assignment or loop variable
+    ArenaSpan<DeclaredName> names;        // declared names
+    ExprPtr expression = nullptr;         // value, call, condition, selector, start, returned value
+    ExprPtr endValue = nullptr;           // for end
+    ExprPtr stepValue = nullptr;          // for step (absent when not given)
+    StatementBlock block;                 // then block, loop body
+    StatementBlock elseBlock;
+    ArenaSpan<SwitchCase> cases;
+    GlobalCache global; // global of `name`
 };
 
 struct SwitchCase {
     ExprPtr value = nullptr;
-    std::vector<Statement> body;
+    StatementBlock body;
     // For a String literal label, its text folded: a String selector is folded once per
     // switch and meets each label with a plain byte comparison.
     bool literalText = false;
-    std::string foldedLabel;
+    std::string_view foldedLabel;
 };
 
-inline Statement::Statement() {}
+static_assert(std::is_trivially_copyable_v<Statement> && std::is_trivially_destructible_v<Statement>);
+static_assert(std::is_trivially_copyable_v<SwitchCase> && std::is_trivially_copyable_v<DeclaredName>);
 
 struct CompiledHandler {
-    // Made empty and filled by the compiler; user-provided so that making one does not first
-    // clear all of it.
+    // Made empty and filled by the compiler.
     CompiledHandler() {}
 
-    std::vector<std::string> parameters; // folded
-    std::vector<Statement> body;
+    ArenaSpan<CompiledName> parameters; // folded
+    StatementBlock body;
 
     // Every name that can be a local of this handler has a frame slot; the variable
     // command finds slots by name at run time.
-    std::vector<std::int32_t> parameterSlots;
-    std::vector<std::string> slotNames;
+    ArenaSpan<std::int32_t> parameterSlots;
+    ArenaSpan<std::string_view> slotNames;
     // Filled only once a handler has more slots than a short search suits.
-    std::unordered_map<std::string, std::int32_t, NameHash, NameEqual> slotOfName;
+    std::unordered_map<std::string_view, std::int32_t, NameHash, NameEqual> slotOfName;
     static constexpr std::size_t slotsSearchedInOrder = 16;
 
     std::int32_t slotFor(std::string_view folded) const {
@@ -195,7 +257,7 @@ struct CompiledHandler {
         return found == slotOfName.end() ? noLocalSlot : found->second;
     }
 
-    ExprArena nodes; // every expression node of the body
+    HandlerArena arena; // everything the body refers to
 };
 
 } // namespace vorn

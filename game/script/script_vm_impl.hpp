@@ -204,7 +204,7 @@ struct ScriptVM::Impl {
     [[noreturn]] static void throwCallDepthLimit();
     [[noreturn]] static void throwNoRequestedValue();
 
-    Completion execute(const std::vector<Statement>& statements, HandlerFrame& frame) {
+    Completion execute(const StatementBlock& statements, HandlerFrame& frame) {
         for (const Statement& statement : statements) {
             const Completion completion = executeStatement(statement, frame);
             if (completion != Completion::Normal) return completion;
@@ -297,21 +297,21 @@ struct ScriptVM::Impl {
     void pushArguments(const Expr& call, HandlerFrame& frame);
 
     // Variables: the frame's locals first, then the globals; nullptr when neither has it.
-    ScriptValue* findVariable(std::int32_t slot, const HashedName& name, const GlobalCache& cache,
+    ScriptValue* findVariable(std::int32_t slot, const CompiledName& name, const GlobalCache& cache,
                               HandlerFrame& frame) {
         if (slot != noLocalSlot) {
             LocalSlot& local = locals.slots[frame.base + static_cast<std::size_t>(slot)];
             if (local.present) return &local.value;
         }
         if (cache.epoch == globalsEpoch) return cache.value;
-        const auto global = globals.find(name);
+        const auto global = globals.find(lookupKey(name));
         if (global == globals.end()) return nullptr;
         cache.value = &global->second;
         cache.epoch = globalsEpoch;
         return cache.value;
     }
     ScriptValue* findVariable(std::string_view folded, HandlerFrame& frame);
-    const ScriptValue& readVariable(std::int32_t slot, const HashedName& name, const GlobalCache& cache,
+    const ScriptValue& readVariable(std::int32_t slot, const CompiledName& name, const GlobalCache& cache,
                                     HandlerFrame& frame) {
         const ScriptValue* value = findVariable(slot, name, cache, frame);
         if (value == nullptr) throwUndeclaredRead();

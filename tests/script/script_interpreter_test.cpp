@@ -286,6 +286,64 @@ TEST(ScriptInterpreterTest, Variables) {
             << c.body;
 }
 
+// Names are folded and hashed by the compiler a word at a time; every length around a word
+// boundary, written in different cases, must still meet its global, its local and its handler.
+TEST(ScriptInterpreterTest, NamesOfEveryLengthMeetTheirVariablesAndHandlers) {
+    for (std::size_t length = 1; length <= 25; ++length) {
+        std::string lower, upper, mixed;
+        for (std::size_t i = 0; i < length; ++i) {
+            const char letter = static_cast<char>('a' + (i * 7) % 26);
+            lower += letter;
+            upper += static_cast<char>(letter - 'a' + 'A');
+            mixed += i % 2 == 0 ? static_cast<char>(letter - 'a' + 'A') : letter;
+        }
+        const std::string program = "handler main()\nglobal " + mixed + "\n" + upper + " = 40\nreturn h" + upper +
+                                    "(" + lower + ")\nendhandler\n"
+                                    "handler H" + mixed + "(P" + lower + ")\nlocal " + upper + "\n" + mixed +
+                                    " = 2\nreturn p" + upper + " + " + lower + " + @variable(\"" + mixed +
+                                    "\")\nendhandler\n";
+        ScriptVM vm;
+        EXPECT_EQ(run(vm, programOf(program), "main"), "int 44 returned") << lower;
+        EXPECT_TRUE(vm.hasGlobal(lower)) << lower;
+        EXPECT_EQ(requireInteger(vm.global(mixed)), 40) << lower;
+    }
+}
+
+// More locals than a short search suits are found through the handler's table, by the
+// statements, the reads and the variable command alike; loop variables and parameters count.
+TEST(ScriptInterpreterTest, ManyLocalsKeepTheirOwnSlots) {
+    std::string declarations, sum;
+    for (int i = 1; i <= 24; ++i) {
+        declarations += "local v" + std::to_string(i) + "\nv" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        sum += (i == 1 ? "" : " + ") + std::string("V") + std::to_string(i);
+    }
+    const std::string program = "handler main(p)\n" + declarations +
+                                "for k = 1 to 3\nendfor\n@variable(\"v17\", 100)\nreturn " + sum +
+                                " + k + p\nendhandler\n";
+    // 1 + ... + 24 is 300; v17 becomes 100 (83 more), k ends at 4, p is 1000.
+    EXPECT_EQ(run(program, "main", {makeInteger(1000)}), "int 1387 returned");
+}
+
+TEST(ScriptInterpreterTest, ChainsThroughParenthesesAndInsideOperands) {
+    const struct {
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        {"(10 - 1) - 2 - 3", "int 4 returned"},
+        {"((10 - 1) - 2) - 3", "int 4 returned"},
+        {"10 - (5 - 1 - 1) - 2", "int 5 returned"},
+        {"id(20 - 1 - 2) - (3 - 1) - 1", "int 14 returned"},
+        {"-(8 - 4 - 2) - 1 - 1", "int -4 returned"},
+        {"\"a\" & \"b\" & (\"c\" & \"d\" & \"e\") & \"f\"", "str abcdef returned"},
+        {"1 + 2 * 3 - 4 / 2 - 1 = 4 and not (1 > 2 or 3 < 2)", "bool 1 returned"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(std::string("handler main()\nreturn ") + c.expression +
+                      "\nendhandler\nhandler id(v)\nreturn v\nendhandler\n"),
+                  c.result)
+            << c.expression;
+}
+
 TEST(ScriptInterpreterTest, EachActivationStartsWithoutLocals) {
     // Consecutive calls reuse the same local storage; nothing of the first may show.
     const char* program = "handler main()\nfirst(\"abc\")\nreturn second()\nendhandler\n"
