@@ -28,10 +28,14 @@ ScriptValue runCommand(std::uint16_t opcode, const Command& command) {
 
 void GameHost::bind() {
     vm.setRouter([this](const ScriptRoute& message) { return route(message); });
-    for (const auto* group : {&entityCommands(), &entityCheckCommands(), &applicationCommands(), &worldCommands(),
-                              &soundCommands(), &pictureCommands(), &figurePropertyCommands(),
-                              &hostPropertyCommands(), &pointQueries(), &textQueries(), &applicationQueries(),
-                              &worldQueries(), &openThingQueries(), &setQueries(), &hitQueries()})
+    const auto groups = {&entityCommands(), &entityCheckCommands(), &applicationCommands(), &worldCommands(),
+                         &soundCommands(), &pictureCommands(), &figurePropertyCommands(),
+                         &hostPropertyCommands(), &pointQueries(), &textQueries(), &applicationQueries(),
+                         &worldQueries(), &openThingQueries(), &setQueries(), &hitQueries()};
+    std::size_t commandCount = 0;
+    for (const auto* group : groups) commandCount += group->size();
+    vm.reserveBuiltins(commandCount);
+    for (const auto* group : groups)
         // The tables are built once and never change, so each binding holds just two
         // pointers, small enough for the binding to be stored without an allocation.
         for (const HostCommandEntry& entry : *group)

@@ -60,6 +60,8 @@ void ScriptVM::bindBuiltin(std::uint16_t opcode, ScriptBuiltin builtin) {
     impl_->builtins.emplace(opcode, std::make_unique<const ScriptBuiltin>(std::move(builtin)));
 }
 
+void ScriptVM::reserveBuiltins(std::size_t count) { impl_->builtins.reserve(count); }
+
 void ScriptVM::unbindBuiltin(std::uint16_t opcode) {
     const auto bound = impl_->builtins.find(opcode);
     if (bound == impl_->builtins.end()) return;

@@ -34,6 +34,9 @@ public:
     // ScriptError 1 "duplicate builtin binding" when the opcode already has one.
     void bindBuiltin(std::uint16_t opcode, ScriptBuiltin builtin);
     void unbindBuiltin(std::uint16_t opcode);
+    // Makes room for `count` bindings in all, so that binding a whole command set at start-up
+    // regrows nothing.
+    void reserveBuiltins(std::size_t count);
     // An empty router clears it; fails with ScriptError 1 while any handler runs.
     void setRouter(ScriptRouter router);
 
