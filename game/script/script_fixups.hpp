@@ -35,6 +35,12 @@ std::vector<ScriptToken> applyScriptFixupRules(const std::vector<ScriptToken>& t
 // rewrite or drop and the handlers they change). A record with no such text comes out of
 // every rule unchanged, whatever its hash, so its hash need not be taken.
 bool isScriptFixupName(std::string_view text);
+// Whether a text of this size could be such a name: a check cheap enough to make before
+// calling `isScriptFixupName` for every text of every record.
+inline bool hasScriptFixupNameSize(std::size_t size) {
+    // "is", "cased", "exitode", "subrack5" and "buydrink".
+    return size == 2 || size == 5 || size == 7 || size == 8;
+}
 
 // The corrected token list of a record: the rules its hash selects, or the tokens as given.
 std::vector<ScriptToken> applyScriptFixups(ResourceBytes bytes, std::vector<ScriptToken> tokens);

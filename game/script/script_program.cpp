@@ -8,23 +8,32 @@
 #include "game/script/script_token_list.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace vorn {
 
 namespace {
 
+// A handler's entry in the index. The entries, the folded names they point at and the room
+// each handler compiles into all lie in the program's block.
 struct IndexedHandler {
-    IndexedHandler(std::string folded, std::size_t nameHash, HandlerRange handlerRange)
-        : hash(nameHash), name(std::move(folded)), range(handlerRange) {}
-
-    std::size_t hash = 0; // hashName of the folded name
-    std::string name;     // folded
+    std::size_t hash; // hashName of the folded name
+    const char* name; // folded
+    std::size_t nameSize;
     HandlerRange range;
-    // Compiled on first use; stays put once made, as the index is not changed after it is
-    // built.
-    mutable std::optional<CompiledHandler> compiled;
+    // Made on first use in the handler's room; stays put once made, as the index is not
+    // changed after it is built.
+    mutable CompiledHandler* compiled;
+
+    std::string_view folded() const { return {name, nameSize}; }
 };
+
+static_assert(std::is_trivially_destructible_v<IndexedHandler>);
 
 // A handler as the walk over the tokens finds it, before its entry is made: small enough to
 // sort and thin out without moving whole entries.
@@ -32,6 +41,7 @@ struct FoundHandler {
     std::size_t hash;
     std::size_t nameToken;
     HandlerRange range;
+    bool kept; // no later handler of the same name replaces it
 };
 
 // The walks of one thread share this room; a program is indexed at a time per thread.
@@ -41,96 +51,118 @@ std::vector<FoundHandler>& threadFoundHandlers() {
     return found;
 }
 
+// The kept tokens of the record being built wait here until the program's block is made at
+// its final size; each thread builds one program at a time.
+ScriptTokenEntry* threadKeptEntries(std::size_t room) {
+    thread_local std::unique_ptr<ScriptTokenEntry[]> entries;
+    thread_local std::size_t capacity = 0;
+    if (room > capacity) {
+        capacity = std::max(room, 2 * capacity);
+        entries = std::make_unique_for_overwrite<ScriptTokenEntry[]>(capacity);
+    }
+    return entries.get();
+}
+
+// The text of a kept token, in the bytes its texts lie in.
+struct KeptTexts {
+    const ScriptTokenEntry* kept;
+    const char* texts;
+
+    std::string_view operator()(std::size_t i) const { return {texts + kept[i].textBegin, kept[i].textSize}; }
+};
+
 // Whether a later handler of the same name replaces the found one.
-bool supersededLater(const ScriptTokenList& tokens, const std::vector<FoundHandler>& found, std::size_t i) {
-    const std::string_view name = tokens.text(found[i].nameToken);
+bool supersededLater(const KeptTexts& text, const std::vector<FoundHandler>& found, std::size_t i) {
+    const std::string_view name = text(found[i].nameToken);
     for (std::size_t later = i + 1; later < found.size() && found[later].hash == found[i].hash; ++later)
-        if (sameNameIgnoringCase(name, tokens.text(found[later].nameToken))) return true;
+        if (sameNameIgnoringCase(name, text(found[later].nameToken))) return true;
     return false;
 }
 
-bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.name == folded; }
-bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.name == folded.text; }
-bool sameName(const IndexedHandler& entry, const UnfoldedName& name) { return sameFoldedName(name.written, entry.name); }
+void writeFolded(std::string_view name, char* to) {
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        const std::uint64_t word = detail::foldEightBytes(detail::loadEightBytes(name.data() + at));
+        std::memcpy(to + at, &word, 8);
+    }
+    for (; at < name.size(); ++at) to[at] = foldByte(name[at]);
+}
+
+bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.folded() == folded; }
+bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.folded() == folded.text; }
+bool sameName(const IndexedHandler& entry, const UnfoldedName& name) { return sameFoldedName(name.written, entry.folded()); }
 
 std::size_t hashOf(std::string_view folded) { return hashName(folded); }
 std::size_t hashOf(const HashedName& folded) { return folded.hash; }
 std::size_t hashOf(const UnfoldedName& name) { return name.hash; }
 
+constexpr std::size_t roundUp(std::size_t offset, std::size_t alignment) {
+    return (offset + alignment - 1) / alignment * alignment;
+}
+
 } // namespace
 
+// The head of a program's block; after it come the rooms handlers compile into, the handler
+// index, the kept token entries, a copy of the bytes their texts lie in and the folded
+// handler names.
 struct ScriptProgram::Impl {
     Impl() {} // filled by the builder; nothing to clear first
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        for (std::size_t i = 0; i < handlerCount; ++i)
+            if (handlers[i].compiled != nullptr) handlers[i].compiled->~CompiledHandler();
+    }
 
-    ScriptTokenList tokens;
+    std::atomic<std::size_t> references{1};
+    ScriptTokenList tokens; // views the entries and texts in the block
     // Sorted by hash, one entry per name: a program has a handful of handlers to dozens,
     // for which a sorted run searched by halves beats a hash table on building and on
     // finding alike.
-    std::vector<IndexedHandler> handlers;
+    const IndexedHandler* handlers = nullptr;
+    std::size_t handlerCount = 0;
+    std::byte* compiledRooms = nullptr; // one CompiledHandler's room per entry, in order
     mutable std::optional<std::vector<ScriptToken>> tokenCopy; // made for tokens() only
 
     template <typename Name> const IndexedHandler* find(const Name& name) const {
         const std::size_t hash = hashOf(name);
-        auto at = std::lower_bound(handlers.begin(), handlers.end(), hash,
-                                   [](const IndexedHandler& entry, std::size_t wanted) { return entry.hash < wanted; });
-        for (; at != handlers.end() && at->hash == hash; ++at)
-            if (sameName(*at, name)) return &*at;
+        const IndexedHandler* const end = handlers + handlerCount;
+        const IndexedHandler* at = std::lower_bound(handlers, end, hash, [](const IndexedHandler& entry, std::size_t wanted) {
+            return entry.hash < wanted;
+        });
+        for (; at != end && at->hash == hash; ++at)
+            if (sameName(*at, name)) return at;
         return nullptr;
     }
 
     // The handler's entry with its compiled form, or nullptr when there is no such handler.
     template <typename Name> const IndexedHandler* compiledEntry(const Name& name) const {
         const IndexedHandler* entry = find(name);
-        if (entry == nullptr || entry->compiled) return entry;
+        if (entry == nullptr || entry->compiled != nullptr) return entry;
         // A handler that fails to compile is not kept, and fails again when next asked for.
+        void* room = compiledRooms + static_cast<std::size_t>(entry - handlers) * sizeof(CompiledHandler);
+        CompiledHandler* made = new (room) CompiledHandler();
         try {
-            compileScriptHandlerInto(tokens, entry->range.begin, entry->range.end, entry->compiled.emplace());
+            compileScriptHandlerInto(tokens, entry->range.begin, entry->range.end, *made);
         } catch (const ScriptError& error) {
-            entry->compiled.reset();
-            rethrowWithPrefix(error, "handler " + entry->name + ": ");
+            made->~CompiledHandler();
+            rethrowWithPrefix(error, "handler " + std::string(entry->folded()) + ": ");
         } catch (...) {
-            entry->compiled.reset();
+            made->~CompiledHandler();
             throw;
         }
+        entry->compiled = made;
         return entry;
     }
 
     template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
         const IndexedHandler* entry = compiledEntry(name);
-        return entry != nullptr ? &*entry->compiled : nullptr;
-    }
-
-    // One walk over the kept tokens: a handler keyword followed by its name opens a handler,
-    // which the next handler or closing keyword after the name ends (or the list's end).
-    // Entries are sorted by hash; of handlers with the same name, the later one is kept.
-    void index(std::size_t handlerKeywords) {
-        const ScriptTokenEntry* kept = tokens.entries();
-        const std::size_t count = tokens.size();
-        std::vector<FoundHandler>& found = threadFoundHandlers();
-        found.reserve(handlerKeywords);
-        constexpr std::size_t none = static_cast<std::size_t>(-1);
-        std::size_t open = none; // the handler whose end is not found yet
-        for (std::size_t j = 0; j < count; ++j) {
-            const std::uint16_t kind = kept[j].kind;
-            if (kind != token::Handler && kind != token::EndHandler) continue;
-            if (open != none && j >= found[open].range.begin) {
-                found[open].range.end = j;
-                open = none;
-            }
-            if (kind != token::Handler || j + 1 == count) continue;
-            if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
-            found.push_back({hashName(tokens.text(j + 1)), j + 1, HandlerRange{j + 2, count}});
-            open = found.size() - 1;
-        }
-        std::sort(found.begin(), found.end(), [](const FoundHandler& a, const FoundHandler& b) {
-            return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
-        });
-        handlers.reserve(found.size());
-        for (std::size_t i = 0; i < found.size(); ++i)
-            if (!supersededLater(tokens, found, i))
-                handlers.emplace_back(foldName(tokens.text(found[i].nameToken)), found[i].hash, found[i].range);
+        return entry != nullptr ? entry->compiled : nullptr;
     }
 };
+
+static_assert(alignof(ScriptProgram::Impl) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+static_assert(alignof(CompiledHandler) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
 std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
     // Compacted in place: the kept tokens move down, no text is copied.
@@ -150,15 +182,74 @@ std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
 
 ScriptProgram ScriptProgram::fromTokenList(ScriptTokenList tokens) {
     const std::size_t handlerKeywords = filterScriptTokenList(tokens);
-    return fromKeptTokenList(std::move(tokens), handlerKeywords);
+    return fromKeptTokens(tokens.entries(), tokens.size(), tokens.textBytes(), handlerKeywords);
 }
 
-ScriptProgram ScriptProgram::fromKeptTokenList(ScriptTokenList kept, std::size_t handlerKeywords) {
-    auto impl = std::make_shared<Impl>();
-    impl->tokens = std::move(kept);
-    impl->index(handlerKeywords);
+// One walk over the kept tokens: a handler keyword followed by its name opens a handler,
+// which the next handler or closing keyword after the name ends (or the list's end).
+// Entries are sorted by hash; of handlers with the same name, the later one is kept. All is
+// found before the block is made, at its final size.
+ScriptProgram ScriptProgram::fromKeptTokens(const ScriptTokenEntry* kept, std::size_t count, std::string_view texts,
+                                            std::size_t handlerKeywords) {
+    const KeptTexts text{kept, texts.data()};
+    std::vector<FoundHandler>& found = threadFoundHandlers();
+    found.reserve(handlerKeywords);
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t open = none; // the handler whose end is not found yet
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::uint16_t kind = kept[j].kind;
+        if (kind != token::Handler && kind != token::EndHandler) continue;
+        if (open != none && j >= found[open].range.begin) {
+            found[open].range.end = j;
+            open = none;
+        }
+        if (kind != token::Handler || j + 1 == count) continue;
+        if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
+        found.push_back({hashName(text(j + 1)), j + 1, HandlerRange{j + 2, count}, true});
+        open = found.size() - 1;
+    }
+    std::sort(found.begin(), found.end(), [](const FoundHandler& a, const FoundHandler& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
+    });
+    std::size_t handlerCount = 0;
+    std::size_t nameBytes = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        found[i].kept = !supersededLater(text, found, i);
+        if (!found[i].kept) continue;
+        ++handlerCount;
+        nameBytes += kept[found[i].nameToken].textSize;
+    }
+
+    const std::size_t roomsAt = roundUp(sizeof(Impl), alignof(CompiledHandler));
+    const std::size_t handlersAt = roundUp(roomsAt + handlerCount * sizeof(CompiledHandler), alignof(IndexedHandler));
+    const std::size_t entriesAt = roundUp(handlersAt + handlerCount * sizeof(IndexedHandler), alignof(ScriptTokenEntry));
+    const std::size_t textsAt = entriesAt + count * sizeof(ScriptTokenEntry);
+    const std::size_t namesAt = textsAt + texts.size();
+    std::byte* const block = static_cast<std::byte*>(::operator new(namesAt + nameBytes));
+    // Nothing below throws: the block is the program's from here on.
+    Impl* const impl = new (block) Impl();
+    ScriptTokenEntry* const entries = reinterpret_cast<ScriptTokenEntry*>(block + entriesAt);
+    char* const textCopy = reinterpret_cast<char*>(block + textsAt);
+    if (count != 0) std::memcpy(entries, kept, count * sizeof(ScriptTokenEntry));
+    if (!texts.empty()) std::memcpy(textCopy, texts.data(), texts.size());
+    impl->tokens = ScriptTokenList::viewing(entries, count, {textCopy, texts.size()});
+
+    IndexedHandler* const handlers = reinterpret_cast<IndexedHandler*>(block + handlersAt);
+    char* names = reinterpret_cast<char*>(block + namesAt);
+    std::size_t made = 0;
+    for (const FoundHandler& handler : found) {
+        if (!handler.kept) continue;
+        const std::string_view name = text(handler.nameToken);
+        writeFolded(name, names);
+        new (&handlers[made++]) IndexedHandler{handler.hash, names, name.size(), handler.range, nullptr};
+        names += name.size();
+    }
+    impl->handlers = handlers;
+    impl->handlerCount = made;
+    impl->compiledRooms = block + roomsAt;
+
     ScriptProgram program;
-    program.impl_ = std::move(impl);
+    program.impl_ = impl;
     return program;
 }
 
@@ -167,8 +258,11 @@ ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
 }
 
 ScriptProgram ScriptProgram::fromRecord(ResourceBytes record) {
-    DecodedScriptTokens kept = decodeKeptScriptTokenList(record);
-    if (!kept.mayNeedFixups) return fromKeptTokenList(std::move(kept.tokens), kept.handlerKeywords);
+    ScriptTokenEntry* const scratch = threadKeptEntries(keptTokenRoom(record));
+    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, scratch);
+    if (!kept.mayNeedFixups)
+        return fromKeptTokens(scratch, kept.count, {reinterpret_cast<const char*>(record.data), record.size},
+                              kept.handlerKeywords);
     // The corrections of faulty original scripts match the list as stored.
     DecodedScriptTokens stored = decodeScriptTokenList(record);
     const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(record.data, record.size));
@@ -177,6 +271,37 @@ ScriptProgram ScriptProgram::fromRecord(ResourceBytes record) {
 }
 
 ScriptProgram::ScriptProgram(ResourceBytes record) : ScriptProgram(fromRecord(record)) {}
+
+namespace {
+void release(ScriptProgram::Impl* impl) {
+    if (impl == nullptr || impl->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    impl->~Impl();
+    ::operator delete(static_cast<void*>(impl));
+}
+} // namespace
+
+ScriptProgram::ScriptProgram(const ScriptProgram& other) : impl_(other.impl_) {
+    if (impl_ != nullptr) impl_->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScriptProgram::ScriptProgram(ScriptProgram&& other) noexcept : impl_(std::exchange(other.impl_, nullptr)) {}
+
+ScriptProgram& ScriptProgram::operator=(const ScriptProgram& other) {
+    if (other.impl_ != nullptr) other.impl_->references.fetch_add(1, std::memory_order_relaxed);
+    release(impl_);
+    impl_ = other.impl_;
+    return *this;
+}
+
+ScriptProgram& ScriptProgram::operator=(ScriptProgram&& other) noexcept {
+    if (this != &other) {
+        release(impl_);
+        impl_ = std::exchange(other.impl_, nullptr);
+    }
+    return *this;
+}
+
+ScriptProgram::~ScriptProgram() { release(impl_); }
 
 bool ScriptProgram::hasHandler(std::string_view foldedName) const { return impl_->find(foldedName) != nullptr; }
 
@@ -191,8 +316,8 @@ const CompiledHandler* ScriptProgram::compiledHandler(const HashedName& foldedNa
 const CompiledHandler* ScriptProgram::compiledHandler(const UnfoldedName& name, std::string_view& foldedName) const {
     const IndexedHandler* entry = impl_->compiledEntry(name);
     if (entry == nullptr) return nullptr;
-    foldedName = entry->name;
-    return &*entry->compiled;
+    foldedName = entry->folded();
+    return entry->compiled;
 }
 
 const std::vector<ScriptToken>& ScriptProgram::tokens() const {
