@@ -51,16 +51,23 @@ std::vector<FoundHandler>& threadFoundHandlers() {
     return found;
 }
 
-// The kept tokens of the record being built wait here until the program's block is made at
-// its final size; each thread builds one program at a time.
-ScriptTokenEntry* threadKeptEntries(std::size_t room) {
+// The kept tokens of the record being built, and the positions of their handler and
+// closing keywords, wait here until the program's block is made at its final size; each
+// thread builds one program at a time.
+struct KeptScratch {
+    ScriptTokenEntry* entries;
+    std::size_t* marks;
+};
+KeptScratch threadKeptScratch(std::size_t room) {
     thread_local std::unique_ptr<ScriptTokenEntry[]> entries;
+    thread_local std::unique_ptr<std::size_t[]> marks;
     thread_local std::size_t capacity = 0;
     if (room > capacity) {
         capacity = std::max(room, 2 * capacity);
         entries = std::make_unique_for_overwrite<ScriptTokenEntry[]>(capacity);
+        marks = std::make_unique_for_overwrite<std::size_t[]>(capacity);
     }
-    return entries.get();
+    return {entries.get(), marks.get()};
 }
 
 // The text of a kept token, in the bytes its texts lie in.
@@ -181,24 +188,29 @@ std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
 }
 
 ScriptProgram ScriptProgram::fromTokenList(ScriptTokenList tokens) {
-    const std::size_t handlerKeywords = filterScriptTokenList(tokens);
-    return fromKeptTokens(tokens.entries(), tokens.size(), tokens.textBytes(), handlerKeywords);
+    filterScriptTokenList(tokens);
+    const ScriptTokenEntry* kept = tokens.entries();
+    std::size_t* const marks = threadKeptScratch(tokens.size()).marks;
+    std::size_t markCount = 0;
+    for (std::size_t j = 0; j < tokens.size(); ++j)
+        if (kept[j].kind == token::Handler || kept[j].kind == token::EndHandler) marks[markCount++] = j;
+    return fromKeptTokens(kept, tokens.size(), tokens.textBytes(), marks, markCount);
 }
 
-// One walk over the kept tokens: a handler keyword followed by its name opens a handler,
-// which the next handler or closing keyword after the name ends (or the list's end).
-// Entries are sorted by hash; of handlers with the same name, the later one is kept. All is
-// found before the block is made, at its final size.
+// One walk over the handler and closing keywords of the kept tokens: a handler keyword
+// followed by its name opens a handler, which the next handler or closing keyword after the
+// name ends (or the list's end). Entries are sorted by hash; of handlers with the same name,
+// the later one is kept. All is found before the block is made, at its final size.
 ScriptProgram ScriptProgram::fromKeptTokens(const ScriptTokenEntry* kept, std::size_t count, std::string_view texts,
-                                            std::size_t handlerKeywords) {
+                                            const std::size_t* marks, std::size_t markCount) {
     const KeptTexts text{kept, texts.data()};
     std::vector<FoundHandler>& found = threadFoundHandlers();
-    found.reserve(handlerKeywords);
+    found.reserve(markCount);
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::size_t open = none; // the handler whose end is not found yet
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t mark = 0; mark < markCount; ++mark) {
+        const std::size_t j = marks[mark];
         const std::uint16_t kind = kept[j].kind;
-        if (kind != token::Handler && kind != token::EndHandler) continue;
         if (open != none && j >= found[open].range.begin) {
             found[open].range.end = j;
             open = none;
@@ -208,9 +220,22 @@ ScriptProgram ScriptProgram::fromKeptTokens(const ScriptTokenEntry* kept, std::s
         found.push_back({hashName(text(j + 1)), j + 1, HandlerRange{j + 2, count}, true});
         open = found.size() - 1;
     }
-    std::sort(found.begin(), found.end(), [](const FoundHandler& a, const FoundHandler& b) {
+    const auto before = [](const FoundHandler& a, const FoundHandler& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
-    });
+    };
+    // Most programs have a few handlers, which an insertion in place orders without the
+    // set-up of a general sort.
+    constexpr std::size_t fewHandlers = 16;
+    if (found.size() > fewHandlers) {
+        std::sort(found.begin(), found.end(), before);
+    } else {
+        for (std::size_t i = 1; i < found.size(); ++i) {
+            const FoundHandler moving = found[i];
+            std::size_t at = i;
+            for (; at > 0 && before(moving, found[at - 1]); --at) found[at] = found[at - 1];
+            found[at] = moving;
+        }
+    }
     std::size_t handlerCount = 0;
     std::size_t nameBytes = 0;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -258,11 +283,11 @@ ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
 }
 
 ScriptProgram ScriptProgram::fromRecord(ResourceBytes record) {
-    ScriptTokenEntry* const scratch = threadKeptEntries(keptTokenRoom(record));
-    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, scratch);
+    const KeptScratch scratch = threadKeptScratch(keptTokenRoom(record));
+    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, scratch.entries, scratch.marks);
     if (!kept.mayNeedFixups)
-        return fromKeptTokens(scratch, kept.count, {reinterpret_cast<const char*>(record.data), record.size},
-                              kept.handlerKeywords);
+        return fromKeptTokens(scratch.entries, kept.count, {reinterpret_cast<const char*>(record.data), record.size},
+                              scratch.marks, kept.markCount);
     // The corrections of faulty original scripts match the list as stored.
     DecodedScriptTokens stored = decodeScriptTokenList(record);
     const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(record.data, record.size));

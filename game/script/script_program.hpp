@@ -59,9 +59,10 @@ private:
     ScriptProgram() = default;
     static ScriptProgram fromRecord(ResourceBytes record);
     static ScriptProgram fromTokenList(ScriptTokenList tokens);
-    // From kept tokens whose texts lie in `texts`; everything is copied into the program.
+    // From kept tokens whose texts lie in `texts`, with the positions of their handler and
+    // closing keywords in order; everything is copied into the program.
     static ScriptProgram fromKeptTokens(const ScriptTokenEntry* kept, std::size_t count, std::string_view texts,
-                                        std::size_t handlerKeywords);
+                                        const std::size_t* marks, std::size_t markCount);
     // The program lives in one block with its tokens, its handler index and the room its
     // handlers compile into; copies count their references in it.
     Impl* impl_ = nullptr;

@@ -94,35 +94,41 @@ std::uint64_t tokenRecordAt(const std::uint8_t* at) {
     }
 }
 
+// Reads and checks the stored token at `offset` into `entry`; false at the end token.
+// `mayNeedFixups` is set once a text could be a name the corrections look for.
+inline bool readStoredToken(const std::uint8_t* data, std::size_t size, std::size_t offset, ScriptTokenEntry& entry,
+                            bool& mayNeedFixups) {
+    const std::uint64_t word = tokenRecordAt(data + offset);
+    entry.kind = static_cast<std::uint16_t>(word);
+    if (entry.kind == token::End) return false;
+    entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 16));
+    if ((word >> 48) != 0) throw std::runtime_error("nonzero script padding");
+    if (token::hasText(entry.kind)) {
+        // The stored value is signed; a negative distance reads as a huge unsigned one
+        // and fails the same check as any other distance past the record.
+        const std::uint32_t distance = static_cast<std::uint32_t>(entry.value);
+        if (distance > size - offset) throw std::runtime_error("script string offset");
+        const std::size_t textAt = offset + distance;
+        if (textAt >= size) throwOutsideResource();
+        const std::size_t count = data[textAt]; // a count byte never exceeds the capacity of 255
+        if (size - (textAt + 1) < count) throwOutsideResource();
+        entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
+        entry.textSize = static_cast<std::uint8_t>(count);
+        if (!mayNeedFixups && hasScriptFixupNameSize(count))
+            mayNeedFixups = isScriptFixupName({reinterpret_cast<const char*>(data + textAt + 1), count});
+    }
+    return true;
+}
+
 // Takes the stored tokens one at a time, checking each; `keep` receives them. At most
 // `record.size / 8` reach it (every token needs its own 8 bytes).
 template <typename Keep> bool decodeEach(ResourceBytes record, Keep&& keep) {
     const std::size_t slots = record.size / tokenRecordSize;
     bool mayNeedFixups = false;
-    const std::uint8_t* data = record.data;
-    const std::size_t size = record.size;
     for (std::size_t slot = 0; slot < slots; ++slot) {
-        const std::size_t offset = slot * tokenRecordSize;
-        const std::uint64_t word = tokenRecordAt(data + offset);
         ScriptTokenEntry entry;
-        entry.kind = static_cast<std::uint16_t>(word);
-        if (entry.kind == token::End) return mayNeedFixups;
-        entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 16));
-        if ((word >> 48) != 0) throw std::runtime_error("nonzero script padding");
-        if (token::hasText(entry.kind)) {
-            // The stored value is signed; a negative distance reads as a huge unsigned one
-            // and fails the same check as any other distance past the record.
-            const std::uint32_t distance = static_cast<std::uint32_t>(entry.value);
-            if (distance > size - offset) throw std::runtime_error("script string offset");
-            const std::size_t textAt = offset + distance;
-            if (textAt >= size) throwOutsideResource();
-            const std::size_t count = data[textAt]; // a count byte never exceeds the capacity of 255
-            if (size - (textAt + 1) < count) throwOutsideResource();
-            entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
-            entry.textSize = static_cast<std::uint8_t>(count);
-            if (!mayNeedFixups && hasScriptFixupNameSize(count))
-                mayNeedFixups = isScriptFixupName({reinterpret_cast<const char*>(data + textAt + 1), count});
-        }
+        if (!readStoredToken(record.data, record.size, slot * tokenRecordSize, entry, mayNeedFixups))
+            return mayNeedFixups;
         keep(entry);
     }
     // No end token before the last whole token.
@@ -198,20 +204,64 @@ DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
     return decoded;
 }
 
-KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept) {
+KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept, std::size_t* marks) {
+    // The filter of `TokenFilter` written out with its state in locals: this loop runs for
+    // every token of every program built, and the common token takes the first branch.
+    enum class State : std::uint8_t { Plain, AfterDivide, InComment };
+    State state = State::Plain;
+    ScriptTokenEntry divide;
+    std::size_t count = 0;
+    std::size_t markCount = 0;
+    const auto keep = [&](const ScriptTokenEntry& entry) {
+        if (entry.kind == token::Handler || entry.kind == token::EndHandler) marks[markCount++] = count;
+        kept[count++] = entry;
+    };
+    bool mayNeedFixups = false;
+    const std::size_t slots = record.size / tokenRecordSize;
+    std::size_t slot = 0;
+    for (; slot < slots; ++slot) {
+        ScriptTokenEntry entry;
+        if (!readStoredToken(record.data, record.size, slot * tokenRecordSize, entry, mayNeedFixups)) break;
+        const std::uint16_t kind = entry.kind;
+        if (state == State::InComment) {
+            if (kind != token::LineBreak) continue;
+            state = State::Plain;
+        } else if (state == State::AfterDivide) {
+            state = State::Plain;
+            if (kind == token::Divide) {
+                state = State::InComment;
+                continue;
+            }
+            keep(divide);
+        }
+        if (kind == token::Divide) {
+            divide = entry;
+            state = State::AfterDivide;
+        } else if (kind != token::Ignored) {
+            keep(entry);
+        }
+    }
+    // No end token before the last whole token.
+    if (slot == slots) throwOutsideResource();
+    // A "/" with nothing after it is kept.
+    if (state == State::AfterDivide) keep(divide);
     KeptScriptTokens decoded;
-    TokenFilter filter([&](const ScriptTokenEntry& entry) { kept[decoded.count++] = entry; });
-    decoded.mayNeedFixups = decodeEach(record, [&](const ScriptTokenEntry& entry) { filter.take(entry); });
-    decoded.handlerKeywords = filter.finish();
+    decoded.count = count;
+    decoded.markCount = markCount;
+    decoded.mayNeedFixups = mayNeedFixups;
     return decoded;
 }
 
 DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record) {
-    ScriptTokenEntry* entries = threadDecodedEntries(keptTokenRoom(record));
-    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, entries);
+    const std::size_t room = keptTokenRoom(record);
+    ScriptTokenEntry* entries = threadDecodedEntries(room);
+    thread_local std::vector<std::size_t> marks;
+    marks.resize(std::max(marks.size(), room));
+    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, entries, marks.data());
     DecodedScriptTokens decoded;
     decoded.mayNeedFixups = kept.mayNeedFixups;
-    decoded.handlerKeywords = kept.handlerKeywords;
+    for (std::size_t i = 0; i < kept.markCount; ++i)
+        decoded.handlerKeywords += entries[marks[i]].kind == token::Handler ? 1 : 0;
     decoded.tokens = ScriptTokenList::fromEntries(entries, kept.count, record);
     return decoded;
 }

@@ -88,13 +88,15 @@ DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record);
 
 // What `decodeKeptScriptTokenList` decodes, written to `kept` (room for at least
 // `keptTokenRoom(record)` entries) instead of a list of its own: the texts of the entries
-// lie in `record`. For a builder that puts the entries into storage of its own.
+// lie in `record`. For a builder that puts the entries into storage of its own. `marks`
+// (room as for `kept`) receives, in order, the positions in `kept` of the handler and
+// closing keywords, which are all a handler index needs to look at.
 struct KeptScriptTokens {
     std::size_t count = 0;
+    std::size_t markCount = 0;
     bool mayNeedFixups = false;
-    std::size_t handlerKeywords = 0;
 };
 inline std::size_t keptTokenRoom(ResourceBytes record) { return record.size / 8; }
-KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept);
+KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept, std::size_t* marks);
 
 } // namespace vorn
