@@ -19,20 +19,23 @@ namespace vorn {
 
 namespace {
 
-// A handler's entry in the index. The entries, the folded names they point at and the room
-// each handler compiles into all lie in the program's block.
+// A handler's entry in the index: what a look-up reads, in 32 bytes so that the search by
+// halves steps by a power of two. The entries, the folded names they point at, the handlers'
+// token ranges (apart, as only compiling reads them) and the room each handler compiles into
+// all lie in the program's block; an entry's range and room are at its own position among
+// them.
 struct IndexedHandler {
     std::size_t hash; // hashName of the folded name
     const char* name; // folded
-    std::size_t nameSize;
-    HandlerRange range;
     // Made on first use in the handler's room; stays put once made, as the index is not
     // changed after it is built.
     mutable CompiledHandler* compiled;
+    std::uint8_t nameSize; // a name is a text, of at most 255 bytes
 
     std::string_view folded() const { return {name, nameSize}; }
 };
 
+static_assert(sizeof(IndexedHandler) == 32 || sizeof(void*) != 8);
 static_assert(std::is_trivially_destructible_v<IndexedHandler>);
 
 // A handler as the walk over the tokens finds it, before its entry is made: small enough to
@@ -117,8 +120,8 @@ struct ScriptProgram::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() {
-        for (std::size_t i = 0; i < handlerCount; ++i)
-            if (handlers[i].compiled != nullptr) handlers[i].compiled->~CompiledHandler();
+        for (const IndexedHandler* entry = handlers; entry != handlersEnd; ++entry)
+            if (entry->compiled != nullptr) entry->compiled->~CompiledHandler();
     }
 
     std::atomic<std::size_t> references{1};
@@ -127,13 +130,14 @@ struct ScriptProgram::Impl {
     // for which a sorted run searched by halves beats a hash table on building and on
     // finding alike.
     const IndexedHandler* handlers = nullptr;
-    std::size_t handlerCount = 0;
+    const IndexedHandler* handlersEnd = nullptr;
     std::byte* compiledRooms = nullptr; // one CompiledHandler's room per entry, in order
     mutable std::optional<std::vector<ScriptToken>> tokenCopy; // made for tokens() only
 
+    const HandlerRange* ranges = nullptr; // one per entry, in order
     template <typename Name> const IndexedHandler* find(const Name& name) const {
         const std::size_t hash = hashOf(name);
-        const IndexedHandler* const end = handlers + handlerCount;
+        const IndexedHandler* const end = handlersEnd;
         const IndexedHandler* at = std::lower_bound(handlers, end, hash, [](const IndexedHandler& entry, std::size_t wanted) {
             return entry.hash < wanted;
         });
@@ -145,28 +149,37 @@ struct ScriptProgram::Impl {
     // The handler's entry with its compiled form, or nullptr when there is no such handler.
     template <typename Name> const IndexedHandler* compiledEntry(const Name& name) const {
         const IndexedHandler* entry = find(name);
-        if (entry == nullptr || entry->compiled != nullptr) return entry;
-        // A handler that fails to compile is not kept, and fails again when next asked for.
-        void* room = compiledRooms + static_cast<std::size_t>(entry - handlers) * sizeof(CompiledHandler);
-        CompiledHandler* made = new (room) CompiledHandler();
-        try {
-            compileScriptHandlerInto(tokens, entry->range.begin, entry->range.end, *made);
-        } catch (const ScriptError& error) {
-            made->~CompiledHandler();
-            rethrowWithPrefix(error, "handler " + std::string(entry->folded()) + ": ");
-        } catch (...) {
-            made->~CompiledHandler();
-            throw;
-        }
-        entry->compiled = made;
+        if (entry == nullptr) return nullptr;
+        if (entry->compiled == nullptr) compile(*entry);
         return entry;
     }
 
+    // Kept out of the look-ups, which find a compiled handler on every call but the first.
+    void compile(const IndexedHandler& entry) const;
+
     template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
-        const IndexedHandler* entry = compiledEntry(name);
-        return entry != nullptr ? entry->compiled : nullptr;
+        const IndexedHandler* entry = find(name);
+        if (entry == nullptr) return nullptr;
+        if (entry->compiled == nullptr) compile(*entry);
+        return entry->compiled;
     }
 };
+
+void ScriptProgram::Impl::compile(const IndexedHandler& entry) const {
+    // A handler that fails to compile is not kept, and fails again when next asked for.
+    const std::size_t at = static_cast<std::size_t>(&entry - handlers);
+    CompiledHandler* made = new (compiledRooms + at * sizeof(CompiledHandler)) CompiledHandler();
+    try {
+        compileScriptHandlerInto(tokens, ranges[at].begin, ranges[at].end, *made);
+    } catch (const ScriptError& error) {
+        made->~CompiledHandler();
+        rethrowWithPrefix(error, "handler " + std::string(entry.folded()) + ": ");
+    } catch (...) {
+        made->~CompiledHandler();
+        throw;
+    }
+    entry.compiled = made;
+}
 
 static_assert(alignof(ScriptProgram::Impl) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 static_assert(alignof(CompiledHandler) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
@@ -247,7 +260,8 @@ ScriptProgram ScriptProgram::fromKeptTokens(const ScriptTokenEntry* kept, std::s
 
     const std::size_t roomsAt = roundUp(sizeof(Impl), alignof(CompiledHandler));
     const std::size_t handlersAt = roundUp(roomsAt + handlerCount * sizeof(CompiledHandler), alignof(IndexedHandler));
-    const std::size_t entriesAt = roundUp(handlersAt + handlerCount * sizeof(IndexedHandler), alignof(ScriptTokenEntry));
+    const std::size_t rangesAt = roundUp(handlersAt + handlerCount * sizeof(IndexedHandler), alignof(HandlerRange));
+    const std::size_t entriesAt = roundUp(rangesAt + handlerCount * sizeof(HandlerRange), alignof(ScriptTokenEntry));
     const std::size_t textsAt = entriesAt + count * sizeof(ScriptTokenEntry);
     const std::size_t namesAt = textsAt + texts.size();
     std::byte* const block = static_cast<std::byte*>(::operator new(namesAt + nameBytes));
@@ -260,17 +274,20 @@ ScriptProgram ScriptProgram::fromKeptTokens(const ScriptTokenEntry* kept, std::s
     impl->tokens = ScriptTokenList::viewing(entries, count, {textCopy, texts.size()});
 
     IndexedHandler* const handlers = reinterpret_cast<IndexedHandler*>(block + handlersAt);
+    HandlerRange* const ranges = reinterpret_cast<HandlerRange*>(block + rangesAt);
     char* names = reinterpret_cast<char*>(block + namesAt);
     std::size_t made = 0;
     for (const FoundHandler& handler : found) {
         if (!handler.kept) continue;
         const std::string_view name = text(handler.nameToken);
         writeFolded(name, names);
-        new (&handlers[made++]) IndexedHandler{handler.hash, names, name.size(), handler.range, nullptr};
+        new (&ranges[made]) HandlerRange(handler.range);
+        new (&handlers[made++]) IndexedHandler{handler.hash, names, nullptr, static_cast<std::uint8_t>(name.size())};
         names += name.size();
     }
     impl->handlers = handlers;
-    impl->handlerCount = made;
+    impl->handlersEnd = handlers + made;
+    impl->ranges = ranges;
     impl->compiledRooms = block + roomsAt;
 
     ScriptProgram program;

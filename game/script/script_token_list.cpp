@@ -114,8 +114,10 @@ inline bool readStoredToken(const std::uint8_t* data, std::size_t size, std::siz
         if (size - (textAt + 1) < count) throwOutsideResource();
         entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
         entry.textSize = static_cast<std::uint8_t>(count);
-        if (!mayNeedFixups && hasScriptFixupNameSize(count))
-            mayNeedFixups = isScriptFixupName({reinterpret_cast<const char*>(data + textAt + 1), count});
+        if (!mayNeedFixups) {
+            const std::string_view text{reinterpret_cast<const char*>(data + textAt + 1), count};
+            if (mayBeScriptFixupName(text)) mayNeedFixups = isScriptFixupName(text);
+        }
     }
     return true;
 }
@@ -206,14 +208,18 @@ DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
 
 KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept, std::size_t* marks) {
     // The filter of `TokenFilter` written out with its state in locals: this loop runs for
-    // every token of every program built, and the common token takes the first branch.
+    // every token of every program built, and the common token, outside a comment and not
+    // a "/", takes the first branch.
     enum class State : std::uint8_t { Plain, AfterDivide, InComment };
     State state = State::Plain;
     ScriptTokenEntry divide;
     std::size_t count = 0;
     std::size_t markCount = 0;
     const auto keep = [&](const ScriptTokenEntry& entry) {
-        if (entry.kind == token::Handler || entry.kind == token::EndHandler) marks[markCount++] = count;
+        // The handler and closing keywords lie in the small run from Handler to EndHandler.
+        if (static_cast<unsigned>(entry.kind - token::Handler) <= unsigned{token::EndHandler - token::Handler} &&
+            (entry.kind == token::Handler || entry.kind == token::EndHandler))
+            marks[markCount++] = count;
         kept[count++] = entry;
     };
     bool mayNeedFixups = false;
@@ -223,23 +229,29 @@ KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEnt
         ScriptTokenEntry entry;
         if (!readStoredToken(record.data, record.size, slot * tokenRecordSize, entry, mayNeedFixups)) break;
         const std::uint16_t kind = entry.kind;
+        if (state == State::Plain) {
+            if (kind == token::Divide) {
+                divide = entry;
+                state = State::AfterDivide;
+            } else if (kind != token::Ignored) {
+                keep(entry);
+            }
+            continue;
+        }
         if (state == State::InComment) {
             if (kind != token::LineBreak) continue;
             state = State::Plain;
-        } else if (state == State::AfterDivide) {
-            state = State::Plain;
-            if (kind == token::Divide) {
-                state = State::InComment;
-                continue;
-            }
-            keep(divide);
+            keep(entry); // the line break ends the comment and is kept
+            continue;
         }
+        // After a "/": a second one opens a comment; anything else keeps the first.
         if (kind == token::Divide) {
-            divide = entry;
-            state = State::AfterDivide;
-        } else if (kind != token::Ignored) {
-            keep(entry);
+            state = State::InComment;
+            continue;
         }
+        keep(divide);
+        state = State::Plain;
+        if (kind != token::Ignored) keep(entry);
     }
     // No end token before the last whole token.
     if (slot == slots) throwOutsideResource();

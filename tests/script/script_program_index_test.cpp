@@ -106,6 +106,19 @@ TEST(ScriptProgramIndexTest, OnlyTextsTheCorrectionsLookForCallForTheRecordHash)
     }
     for (std::size_t size = 0; size < 300; ++size)
         EXPECT_EQ(hasScriptFixupNameSize(size), size == 2 || size == 5 || size == 7 || size == 8) << size;
+    // Every way of writing each name passes the check of its ends too; neighbours do not.
+    for (const std::string name : {"is", "cased", "exitode", "subrack5", "buydrink"}) {
+        for (unsigned capitals = 0; capitals < (1u << name.size()); ++capitals) {
+            std::string written = name;
+            for (std::size_t i = 0; i < name.size(); ++i)
+                if ((capitals >> i & 1) != 0 && written[i] >= 'a' && written[i] <= 'z') written[i] -= 'a' - 'A';
+            ASSERT_TRUE(isScriptFixupName(written)) << written;
+            ASSERT_TRUE(mayBeScriptFixupName(written)) << written;
+        }
+        EXPECT_FALSE(mayBeScriptFixupName("x" + name.substr(1))) << name;
+        EXPECT_FALSE(mayBeScriptFixupName(name.substr(0, name.size() - 1) + "x")) << name;
+        EXPECT_FALSE(mayBeScriptFixupName(name + "x")) << name;
+    }
 
     const std::vector<std::uint8_t> plain = authoring::assembleScript("handler main()\nreturn 1\nendhandler\n");
     EXPECT_FALSE(decodeScriptTokenList({plain.data(), plain.size()}).mayNeedFixups);
