@@ -200,22 +200,23 @@ std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
     return tokens;
 }
 
-ScriptProgram ScriptProgram::fromTokenList(ScriptTokenList tokens) {
+ScriptProgram::Impl* ScriptProgram::buildFromTokenList(ScriptTokenList tokens) {
     filterScriptTokenList(tokens);
     const ScriptTokenEntry* kept = tokens.entries();
     std::size_t* const marks = threadKeptScratch(tokens.size()).marks;
     std::size_t markCount = 0;
     for (std::size_t j = 0; j < tokens.size(); ++j)
         if (kept[j].kind == token::Handler || kept[j].kind == token::EndHandler) marks[markCount++] = j;
-    return fromKeptTokens(kept, tokens.size(), tokens.textBytes(), marks, markCount);
+    return buildFromKeptTokens(kept, tokens.size(), tokens.textBytes(), marks, markCount);
 }
 
 // One walk over the handler and closing keywords of the kept tokens: a handler keyword
 // followed by its name opens a handler, which the next handler or closing keyword after the
 // name ends (or the list's end). Entries are sorted by hash; of handlers with the same name,
 // the later one is kept. All is found before the block is made, at its final size.
-ScriptProgram ScriptProgram::fromKeptTokens(const ScriptTokenEntry* kept, std::size_t count, std::string_view texts,
-                                            const std::size_t* marks, std::size_t markCount) {
+ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* kept, std::size_t count,
+                                                        std::string_view texts, const std::size_t* marks,
+                                                        std::size_t markCount) {
     const KeptTexts text{kept, texts.data()};
     std::vector<FoundHandler>& found = threadFoundHandlers();
     found.reserve(markCount);
@@ -290,29 +291,30 @@ ScriptProgram ScriptProgram::fromKeptTokens(const ScriptTokenEntry* kept, std::s
     impl->ranges = ranges;
     impl->compiledRooms = block + roomsAt;
 
-    ScriptProgram program;
-    program.impl_ = impl;
-    return program;
+    return impl;
 }
 
 ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
-    return fromTokenList(ScriptTokenList::fromTokens(tokens));
+    ScriptProgram program;
+    program.impl_ = buildFromTokenList(ScriptTokenList::fromTokens(tokens));
+    return program;
 }
 
-ScriptProgram ScriptProgram::fromRecord(ResourceBytes record) {
+ScriptProgram::Impl* ScriptProgram::buildFromRecord(ResourceBytes record) {
     const KeptScratch scratch = threadKeptScratch(keptTokenRoom(record));
     const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, scratch.entries, scratch.marks);
     if (!kept.mayNeedFixups)
-        return fromKeptTokens(scratch.entries, kept.count, {reinterpret_cast<const char*>(record.data), record.size},
-                              scratch.marks, kept.markCount);
+        return buildFromKeptTokens(scratch.entries, kept.count,
+                                   {reinterpret_cast<const char*>(record.data), record.size}, scratch.marks,
+                                   kept.markCount);
     // The corrections of faulty original scripts match the list as stored.
     DecodedScriptTokens stored = decodeScriptTokenList(record);
     const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(record.data, record.size));
-    if (rules.empty()) return fromTokenList(std::move(stored.tokens));
-    return fromTokenList(ScriptTokenList::fromTokens(applyScriptFixupRules(stored.tokens.toTokens(), rules)));
+    if (rules.empty()) return buildFromTokenList(std::move(stored.tokens));
+    return buildFromTokenList(ScriptTokenList::fromTokens(applyScriptFixupRules(stored.tokens.toTokens(), rules)));
 }
 
-ScriptProgram::ScriptProgram(ResourceBytes record) : ScriptProgram(fromRecord(record)) {}
+ScriptProgram::ScriptProgram(ResourceBytes record) : impl_(buildFromRecord(record)) {}
 
 namespace {
 void release(ScriptProgram::Impl* impl) {

@@ -57,12 +57,13 @@ public:
 
 private:
     ScriptProgram() = default;
-    static ScriptProgram fromRecord(ResourceBytes record);
-    static ScriptProgram fromTokenList(ScriptTokenList tokens);
+    // The builders hand back the made program's block, the one reference to it.
+    static Impl* buildFromRecord(ResourceBytes record);
+    static Impl* buildFromTokenList(ScriptTokenList tokens);
     // From kept tokens whose texts lie in `texts`, with the positions of their handler and
     // closing keywords in order; everything is copied into the program.
-    static ScriptProgram fromKeptTokens(const ScriptTokenEntry* kept, std::size_t count, std::string_view texts,
-                                        const std::size_t* marks, std::size_t markCount);
+    static Impl* buildFromKeptTokens(const ScriptTokenEntry* kept, std::size_t count, std::string_view texts,
+                                     const std::size_t* marks, std::size_t markCount);
     // The program lives in one block with its tokens, its handler index and the room its
     // handlers compile into; copies count their references in it.
     Impl* impl_ = nullptr;
