@@ -47,11 +47,16 @@ struct FoundHandler {
     bool kept; // no later handler of the same name replaces it
 };
 
-// The walks of one thread share this room; a program is indexed at a time per thread.
-std::vector<FoundHandler>& threadFoundHandlers() {
+// Most programs have a few handlers: their walk keeps what it finds on the stack, and orders
+// it by insertion in place, without the set-up of a general sort.
+constexpr std::size_t fewHandlers = 16;
+
+// The walks of one thread over programs with more handlers share this room; a program is
+// indexed at a time per thread.
+FoundHandler* threadFoundHandlers(std::size_t room) {
     thread_local std::vector<FoundHandler> found;
-    found.clear();
-    return found;
+    if (found.size() < room) found.resize(room);
+    return found.data();
 }
 
 // The kept tokens of the record being built, and the positions of their handler and
@@ -82,9 +87,9 @@ struct KeptTexts {
 };
 
 // Whether a later handler of the same name replaces the found one.
-bool supersededLater(const KeptTexts& text, const std::vector<FoundHandler>& found, std::size_t i) {
+bool supersededLater(const KeptTexts& text, const FoundHandler* found, std::size_t foundCount, std::size_t i) {
     const std::string_view name = text(found[i].nameToken);
-    for (std::size_t later = i + 1; later < found.size() && found[later].hash == found[i].hash; ++later)
+    for (std::size_t later = i + 1; later < foundCount && found[later].hash == found[i].hash; ++later)
         if (sameNameIgnoringCase(name, text(found[later].nameToken))) return true;
     return false;
 }
@@ -218,8 +223,10 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
                                                         std::string_view texts, const std::size_t* marks,
                                                         std::size_t markCount) {
     const KeptTexts text{kept, texts.data()};
-    std::vector<FoundHandler>& found = threadFoundHandlers();
-    found.reserve(markCount);
+    // Every handler found has a handler keyword among the marks.
+    FoundHandler few[fewHandlers];
+    FoundHandler* const found = markCount <= fewHandlers ? few : threadFoundHandlers(markCount);
+    std::size_t foundCount = 0;
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::size_t open = none; // the handler whose end is not found yet
     for (std::size_t mark = 0; mark < markCount; ++mark) {
@@ -231,19 +238,16 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
         }
         if (kind != token::Handler || j + 1 == count) continue;
         if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
-        found.push_back({hashName(text(j + 1)), j + 1, HandlerRange{j + 2, count}, true});
-        open = found.size() - 1;
+        found[foundCount] = {hashName(text(j + 1)), j + 1, HandlerRange{j + 2, count}, true};
+        open = foundCount++;
     }
     const auto before = [](const FoundHandler& a, const FoundHandler& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
     };
-    // Most programs have a few handlers, which an insertion in place orders without the
-    // set-up of a general sort.
-    constexpr std::size_t fewHandlers = 16;
-    if (found.size() > fewHandlers) {
-        std::sort(found.begin(), found.end(), before);
+    if (foundCount > fewHandlers) {
+        std::sort(found, found + foundCount, before);
     } else {
-        for (std::size_t i = 1; i < found.size(); ++i) {
+        for (std::size_t i = 1; i < foundCount; ++i) {
             const FoundHandler moving = found[i];
             std::size_t at = i;
             for (; at > 0 && before(moving, found[at - 1]); --at) found[at] = found[at - 1];
@@ -252,8 +256,8 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
     }
     std::size_t handlerCount = 0;
     std::size_t nameBytes = 0;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        found[i].kept = !supersededLater(text, found, i);
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        found[i].kept = !supersededLater(text, found, foundCount, i);
         if (!found[i].kept) continue;
         ++handlerCount;
         nameBytes += kept[found[i].nameToken].textSize;
@@ -278,7 +282,8 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
     HandlerRange* const ranges = reinterpret_cast<HandlerRange*>(block + rangesAt);
     char* names = reinterpret_cast<char*>(block + namesAt);
     std::size_t made = 0;
-    for (const FoundHandler& handler : found) {
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        const FoundHandler& handler = found[i];
         if (!handler.kept) continue;
         const std::string_view name = text(handler.nameToken);
         writeFolded(name, names);
