@@ -8,23 +8,35 @@
 #include "game/script/script_token_list.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace vorn {
 
 namespace {
 
+// A handler's entry in the index: what a look-up reads, in 32 bytes so that the search by
+// halves steps by a power of two. The entries, the folded names they point at, the handlers'
+// token ranges (apart, as only compiling reads them) and the room each handler compiles into
+// all lie in the program's block; an entry's range and room are at its own position among
+// them.
 struct IndexedHandler {
-    IndexedHandler(std::string folded, std::size_t nameHash, HandlerRange handlerRange)
-        : hash(nameHash), name(std::move(folded)), range(handlerRange) {}
+    std::size_t hash; // hashName of the folded name
+    const char* name; // folded
+    // Made on first use in the handler's room; stays put once made, as the index is not
+    // changed after it is built.
+    mutable CompiledHandler* compiled;
+    std::uint8_t nameSize; // a name is a text, of at most 255 bytes
 
-    std::size_t hash = 0; // hashName of the folded name
-    std::string name;     // folded
-    HandlerRange range;
-    // Compiled on first use; stays put once made, as the index is not changed after it is
-    // built.
-    mutable std::optional<CompiledHandler> compiled;
+    std::string_view folded() const { return {name, nameSize}; }
 };
+
+static_assert(sizeof(IndexedHandler) == 32 || sizeof(void*) != 8);
+static_assert(std::is_trivially_destructible_v<IndexedHandler>);
 
 // A handler as the walk over the tokens finds it, before its entry is made: small enough to
 // sort and thin out without moving whole entries.
@@ -32,105 +44,150 @@ struct FoundHandler {
     std::size_t hash;
     std::size_t nameToken;
     HandlerRange range;
+    bool kept; // no later handler of the same name replaces it
 };
 
-// The walks of one thread share this room; a program is indexed at a time per thread.
-std::vector<FoundHandler>& threadFoundHandlers() {
+// Most programs have a few handlers: their walk keeps what it finds on the stack, and orders
+// it by insertion in place, without the set-up of a general sort.
+constexpr std::size_t fewHandlers = 16;
+
+// The walks of one thread over programs with more handlers share this room; a program is
+// indexed at a time per thread.
+FoundHandler* threadFoundHandlers(std::size_t room) {
     thread_local std::vector<FoundHandler> found;
-    found.clear();
-    return found;
+    if (found.size() < room) found.resize(room);
+    return found.data();
 }
 
+// The kept tokens of the record being built, and the positions of their handler and
+// closing keywords, wait here until the program's block is made at its final size; each
+// thread builds one program at a time.
+struct KeptScratch {
+    ScriptTokenEntry* entries;
+    std::size_t* marks;
+};
+KeptScratch threadKeptScratch(std::size_t room) {
+    thread_local std::unique_ptr<ScriptTokenEntry[]> entries;
+    thread_local std::unique_ptr<std::size_t[]> marks;
+    thread_local std::size_t capacity = 0;
+    if (room > capacity) {
+        capacity = std::max(room, 2 * capacity);
+        entries = std::make_unique_for_overwrite<ScriptTokenEntry[]>(capacity);
+        marks = std::make_unique_for_overwrite<std::size_t[]>(capacity);
+    }
+    return {entries.get(), marks.get()};
+}
+
+// The text of a kept token, in the bytes its texts lie in.
+struct KeptTexts {
+    const ScriptTokenEntry* kept;
+    const char* texts;
+
+    std::string_view operator()(std::size_t i) const { return {texts + kept[i].textBegin, kept[i].textSize}; }
+};
+
 // Whether a later handler of the same name replaces the found one.
-bool supersededLater(const ScriptTokenList& tokens, const std::vector<FoundHandler>& found, std::size_t i) {
-    const std::string_view name = tokens.text(found[i].nameToken);
-    for (std::size_t later = i + 1; later < found.size() && found[later].hash == found[i].hash; ++later)
-        if (sameNameIgnoringCase(name, tokens.text(found[later].nameToken))) return true;
+bool supersededLater(const KeptTexts& text, const FoundHandler* found, std::size_t foundCount, std::size_t i) {
+    const std::string_view name = text(found[i].nameToken);
+    for (std::size_t later = i + 1; later < foundCount && found[later].hash == found[i].hash; ++later)
+        if (sameNameIgnoringCase(name, text(found[later].nameToken))) return true;
     return false;
 }
 
-bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.name == folded; }
-bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.name == folded.text; }
-bool sameName(const IndexedHandler& entry, const UnfoldedName& name) { return sameFoldedName(name.written, entry.name); }
+void writeFolded(std::string_view name, char* to) {
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        const std::uint64_t word = detail::foldEightBytes(detail::loadEightBytes(name.data() + at));
+        std::memcpy(to + at, &word, 8);
+    }
+    for (; at < name.size(); ++at) to[at] = foldByte(name[at]);
+}
+
+bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.folded() == folded; }
+bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.folded() == folded.text; }
+bool sameName(const IndexedHandler& entry, const UnfoldedName& name) { return sameFoldedName(name.written, entry.folded()); }
 
 std::size_t hashOf(std::string_view folded) { return hashName(folded); }
 std::size_t hashOf(const HashedName& folded) { return folded.hash; }
 std::size_t hashOf(const UnfoldedName& name) { return name.hash; }
 
+constexpr std::size_t roundUp(std::size_t offset, std::size_t alignment) {
+    return (offset + alignment - 1) / alignment * alignment;
+}
+
 } // namespace
 
+// The head of a program's block; after it come the rooms handlers compile into, the handler
+// index, the kept token entries, a copy of the bytes their texts lie in and the folded
+// handler names.
 struct ScriptProgram::Impl {
     Impl() {} // filled by the builder; nothing to clear first
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        for (const IndexedHandler* entry = handlers; entry != handlersEnd; ++entry)
+            if (entry->compiled != nullptr) entry->compiled->~CompiledHandler();
+    }
 
-    ScriptTokenList tokens;
+    std::atomic<std::size_t> references{1};
+    ScriptTokenList tokens; // views the entries and texts in the block
     // Sorted by hash, one entry per name: a program has a handful of handlers to dozens,
     // for which a sorted run searched by halves beats a hash table on building and on
     // finding alike.
-    std::vector<IndexedHandler> handlers;
+    const IndexedHandler* handlers = nullptr;
+    const IndexedHandler* handlersEnd = nullptr;
+    std::byte* compiledRooms = nullptr; // one CompiledHandler's room per entry, in order
     mutable std::optional<std::vector<ScriptToken>> tokenCopy; // made for tokens() only
 
+    const HandlerRange* ranges = nullptr; // one per entry, in order
     template <typename Name> const IndexedHandler* find(const Name& name) const {
         const std::size_t hash = hashOf(name);
-        auto at = std::lower_bound(handlers.begin(), handlers.end(), hash,
-                                   [](const IndexedHandler& entry, std::size_t wanted) { return entry.hash < wanted; });
-        for (; at != handlers.end() && at->hash == hash; ++at)
-            if (sameName(*at, name)) return &*at;
+        const IndexedHandler* const end = handlersEnd;
+        const IndexedHandler* at = std::lower_bound(handlers, end, hash, [](const IndexedHandler& entry, std::size_t wanted) {
+            return entry.hash < wanted;
+        });
+        for (; at != end && at->hash == hash; ++at)
+            if (sameName(*at, name)) return at;
         return nullptr;
     }
 
     // The handler's entry with its compiled form, or nullptr when there is no such handler.
     template <typename Name> const IndexedHandler* compiledEntry(const Name& name) const {
         const IndexedHandler* entry = find(name);
-        if (entry == nullptr || entry->compiled) return entry;
-        // A handler that fails to compile is not kept, and fails again when next asked for.
-        try {
-            compileScriptHandlerInto(tokens, entry->range.begin, entry->range.end, entry->compiled.emplace());
-        } catch (const ScriptError& error) {
-            entry->compiled.reset();
-            rethrowWithPrefix(error, "handler " + entry->name + ": ");
-        } catch (...) {
-            entry->compiled.reset();
-            throw;
-        }
+        if (entry == nullptr) return nullptr;
+        if (entry->compiled == nullptr) compile(*entry);
         return entry;
     }
 
-    template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
-        const IndexedHandler* entry = compiledEntry(name);
-        return entry != nullptr ? &*entry->compiled : nullptr;
-    }
+    // Kept out of the look-ups, which find a compiled handler on every call but the first.
+    void compile(const IndexedHandler& entry) const;
 
-    // One walk over the kept tokens: a handler keyword followed by its name opens a handler,
-    // which the next handler or closing keyword after the name ends (or the list's end).
-    // Entries are sorted by hash; of handlers with the same name, the later one is kept.
-    void index(std::size_t handlerKeywords) {
-        const ScriptTokenEntry* kept = tokens.entries();
-        const std::size_t count = tokens.size();
-        std::vector<FoundHandler>& found = threadFoundHandlers();
-        found.reserve(handlerKeywords);
-        constexpr std::size_t none = static_cast<std::size_t>(-1);
-        std::size_t open = none; // the handler whose end is not found yet
-        for (std::size_t j = 0; j < count; ++j) {
-            const std::uint16_t kind = kept[j].kind;
-            if (kind != token::Handler && kind != token::EndHandler) continue;
-            if (open != none && j >= found[open].range.begin) {
-                found[open].range.end = j;
-                open = none;
-            }
-            if (kind != token::Handler || j + 1 == count) continue;
-            if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
-            found.push_back({hashName(tokens.text(j + 1)), j + 1, HandlerRange{j + 2, count}});
-            open = found.size() - 1;
-        }
-        std::sort(found.begin(), found.end(), [](const FoundHandler& a, const FoundHandler& b) {
-            return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
-        });
-        handlers.reserve(found.size());
-        for (std::size_t i = 0; i < found.size(); ++i)
-            if (!supersededLater(tokens, found, i))
-                handlers.emplace_back(foldName(tokens.text(found[i].nameToken)), found[i].hash, found[i].range);
+    template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
+        const IndexedHandler* entry = find(name);
+        if (entry == nullptr) return nullptr;
+        if (entry->compiled == nullptr) compile(*entry);
+        return entry->compiled;
     }
 };
+
+void ScriptProgram::Impl::compile(const IndexedHandler& entry) const {
+    // A handler that fails to compile is not kept, and fails again when next asked for.
+    const std::size_t at = static_cast<std::size_t>(&entry - handlers);
+    CompiledHandler* made = new (compiledRooms + at * sizeof(CompiledHandler)) CompiledHandler();
+    try {
+        compileScriptHandlerInto(tokens, ranges[at].begin, ranges[at].end, *made);
+    } catch (const ScriptError& error) {
+        made->~CompiledHandler();
+        rethrowWithPrefix(error, "handler " + std::string(entry.folded()) + ": ");
+    } catch (...) {
+        made->~CompiledHandler();
+        throw;
+    }
+    entry.compiled = made;
+}
+
+static_assert(alignof(ScriptProgram::Impl) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+static_assert(alignof(CompiledHandler) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
 std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
     // Compacted in place: the kept tokens move down, no text is copied.
@@ -148,35 +205,152 @@ std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
     return tokens;
 }
 
-ScriptProgram ScriptProgram::fromTokenList(ScriptTokenList tokens) {
-    const std::size_t handlerKeywords = filterScriptTokenList(tokens);
-    return fromKeptTokenList(std::move(tokens), handlerKeywords);
+ScriptProgram::Impl* ScriptProgram::buildFromTokenList(ScriptTokenList tokens) {
+    filterScriptTokenList(tokens);
+    const ScriptTokenEntry* kept = tokens.entries();
+    std::size_t* const marks = threadKeptScratch(tokens.size()).marks;
+    std::size_t markCount = 0;
+    for (std::size_t j = 0; j < tokens.size(); ++j)
+        if (kept[j].kind == token::Handler || kept[j].kind == token::EndHandler) marks[markCount++] = j;
+    return buildFromKeptTokens(kept, tokens.size(), tokens.textBytes(), marks, markCount);
 }
 
-ScriptProgram ScriptProgram::fromKeptTokenList(ScriptTokenList kept, std::size_t handlerKeywords) {
-    auto impl = std::make_shared<Impl>();
-    impl->tokens = std::move(kept);
-    impl->index(handlerKeywords);
-    ScriptProgram program;
-    program.impl_ = std::move(impl);
-    return program;
+// One walk over the handler and closing keywords of the kept tokens: a handler keyword
+// followed by its name opens a handler, which the next handler or closing keyword after the
+// name ends (or the list's end). Entries are sorted by hash; of handlers with the same name,
+// the later one is kept. All is found before the block is made, at its final size.
+ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* kept, std::size_t count,
+                                                        std::string_view texts, const std::size_t* marks,
+                                                        std::size_t markCount) {
+    const KeptTexts text{kept, texts.data()};
+    // Every handler found has a handler keyword among the marks.
+    FoundHandler few[fewHandlers];
+    FoundHandler* const found = markCount <= fewHandlers ? few : threadFoundHandlers(markCount);
+    std::size_t foundCount = 0;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t open = none; // the handler whose end is not found yet
+    for (std::size_t mark = 0; mark < markCount; ++mark) {
+        const std::size_t j = marks[mark];
+        const std::uint16_t kind = kept[j].kind;
+        if (open != none && j >= found[open].range.begin) {
+            found[open].range.end = j;
+            open = none;
+        }
+        if (kind != token::Handler || j + 1 == count) continue;
+        if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
+        found[foundCount] = {hashName(text(j + 1)), j + 1, HandlerRange{j + 2, count}, true};
+        open = foundCount++;
+    }
+    const auto before = [](const FoundHandler& a, const FoundHandler& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
+    };
+    if (foundCount > fewHandlers) {
+        std::sort(found, found + foundCount, before);
+    } else {
+        for (std::size_t i = 1; i < foundCount; ++i) {
+            const FoundHandler moving = found[i];
+            std::size_t at = i;
+            for (; at > 0 && before(moving, found[at - 1]); --at) found[at] = found[at - 1];
+            found[at] = moving;
+        }
+    }
+    std::size_t handlerCount = 0;
+    std::size_t nameBytes = 0;
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        found[i].kept = !supersededLater(text, found, foundCount, i);
+        if (!found[i].kept) continue;
+        ++handlerCount;
+        nameBytes += kept[found[i].nameToken].textSize;
+    }
+
+    const std::size_t roomsAt = roundUp(sizeof(Impl), alignof(CompiledHandler));
+    const std::size_t handlersAt = roundUp(roomsAt + handlerCount * sizeof(CompiledHandler), alignof(IndexedHandler));
+    const std::size_t rangesAt = roundUp(handlersAt + handlerCount * sizeof(IndexedHandler), alignof(HandlerRange));
+    const std::size_t entriesAt = roundUp(rangesAt + handlerCount * sizeof(HandlerRange), alignof(ScriptTokenEntry));
+    const std::size_t textsAt = entriesAt + count * sizeof(ScriptTokenEntry);
+    const std::size_t namesAt = textsAt + texts.size();
+    std::byte* const block = static_cast<std::byte*>(::operator new(namesAt + nameBytes));
+    // Nothing below throws: the block is the program's from here on.
+    Impl* const impl = new (block) Impl();
+    ScriptTokenEntry* const entries = reinterpret_cast<ScriptTokenEntry*>(block + entriesAt);
+    char* const textCopy = reinterpret_cast<char*>(block + textsAt);
+    if (count != 0) std::memcpy(entries, kept, count * sizeof(ScriptTokenEntry));
+    if (!texts.empty()) std::memcpy(textCopy, texts.data(), texts.size());
+    impl->tokens = ScriptTokenList::viewing(entries, count, {textCopy, texts.size()});
+
+    IndexedHandler* const handlers = reinterpret_cast<IndexedHandler*>(block + handlersAt);
+    HandlerRange* const ranges = reinterpret_cast<HandlerRange*>(block + rangesAt);
+    char* names = reinterpret_cast<char*>(block + namesAt);
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        const FoundHandler& handler = found[i];
+        if (!handler.kept) continue;
+        const std::string_view name = text(handler.nameToken);
+        writeFolded(name, names);
+        new (&ranges[made]) HandlerRange(handler.range);
+        new (&handlers[made++]) IndexedHandler{handler.hash, names, nullptr, static_cast<std::uint8_t>(name.size())};
+        names += name.size();
+    }
+    impl->handlers = handlers;
+    impl->handlersEnd = handlers + made;
+    impl->ranges = ranges;
+    impl->compiledRooms = block + roomsAt;
+
+    return impl;
 }
 
 ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
-    return fromTokenList(ScriptTokenList::fromTokens(tokens));
+    ScriptProgram program;
+    program.impl_ = buildFromTokenList(ScriptTokenList::fromTokens(tokens));
+    return program;
 }
 
-ScriptProgram ScriptProgram::fromRecord(ResourceBytes record) {
-    DecodedScriptTokens kept = decodeKeptScriptTokenList(record);
-    if (!kept.mayNeedFixups) return fromKeptTokenList(std::move(kept.tokens), kept.handlerKeywords);
+ScriptProgram::Impl* ScriptProgram::buildFromRecord(ResourceBytes record) {
+    const KeptScratch scratch = threadKeptScratch(keptTokenRoom(record));
+    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, scratch.entries, scratch.marks);
+    if (!kept.mayNeedFixups)
+        return buildFromKeptTokens(scratch.entries, kept.count,
+                                   {reinterpret_cast<const char*>(record.data), record.size}, scratch.marks,
+                                   kept.markCount);
     // The corrections of faulty original scripts match the list as stored.
     DecodedScriptTokens stored = decodeScriptTokenList(record);
     const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(record.data, record.size));
-    if (rules.empty()) return fromTokenList(std::move(stored.tokens));
-    return fromTokenList(ScriptTokenList::fromTokens(applyScriptFixupRules(stored.tokens.toTokens(), rules)));
+    if (rules.empty()) return buildFromTokenList(std::move(stored.tokens));
+    return buildFromTokenList(ScriptTokenList::fromTokens(applyScriptFixupRules(stored.tokens.toTokens(), rules)));
 }
 
-ScriptProgram::ScriptProgram(ResourceBytes record) : ScriptProgram(fromRecord(record)) {}
+ScriptProgram::ScriptProgram(ResourceBytes record) : impl_(buildFromRecord(record)) {}
+
+namespace {
+void release(ScriptProgram::Impl* impl) {
+    if (impl == nullptr || impl->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    impl->~Impl();
+    ::operator delete(static_cast<void*>(impl));
+}
+} // namespace
+
+ScriptProgram::ScriptProgram(const ScriptProgram& other) : impl_(other.impl_) {
+    if (impl_ != nullptr) impl_->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScriptProgram::ScriptProgram(ScriptProgram&& other) noexcept : impl_(std::exchange(other.impl_, nullptr)) {}
+
+ScriptProgram& ScriptProgram::operator=(const ScriptProgram& other) {
+    if (other.impl_ != nullptr) other.impl_->references.fetch_add(1, std::memory_order_relaxed);
+    release(impl_);
+    impl_ = other.impl_;
+    return *this;
+}
+
+ScriptProgram& ScriptProgram::operator=(ScriptProgram&& other) noexcept {
+    if (this != &other) {
+        release(impl_);
+        impl_ = std::exchange(other.impl_, nullptr);
+    }
+    return *this;
+}
+
+ScriptProgram::~ScriptProgram() { release(impl_); }
 
 bool ScriptProgram::hasHandler(std::string_view foldedName) const { return impl_->find(foldedName) != nullptr; }
 
@@ -191,8 +365,8 @@ const CompiledHandler* ScriptProgram::compiledHandler(const HashedName& foldedNa
 const CompiledHandler* ScriptProgram::compiledHandler(const UnfoldedName& name, std::string_view& foldedName) const {
     const IndexedHandler* entry = impl_->compiledEntry(name);
     if (entry == nullptr) return nullptr;
-    foldedName = entry->name;
-    return &*entry->compiled;
+    foldedName = entry->folded();
+    return entry->compiled;
 }
 
 const std::vector<ScriptToken>& ScriptProgram::tokens() const {

@@ -17,6 +17,7 @@
 namespace vorn {
 
 class ScriptTokenList;
+struct ScriptTokenEntry;
 
 struct HandlerRange {
     std::size_t begin = 0; // first token after the handler's name
@@ -48,12 +49,24 @@ public:
 
     struct Impl;
 
+    ScriptProgram(const ScriptProgram& other);
+    ScriptProgram(ScriptProgram&& other) noexcept;
+    ScriptProgram& operator=(const ScriptProgram& other);
+    ScriptProgram& operator=(ScriptProgram&& other) noexcept;
+    ~ScriptProgram();
+
 private:
     ScriptProgram() = default;
-    static ScriptProgram fromRecord(ResourceBytes record);
-    static ScriptProgram fromTokenList(ScriptTokenList tokens);
-    static ScriptProgram fromKeptTokenList(ScriptTokenList kept, std::size_t handlerKeywords);
-    std::shared_ptr<Impl> impl_;
+    // The builders hand back the made program's block, the one reference to it.
+    static Impl* buildFromRecord(ResourceBytes record);
+    static Impl* buildFromTokenList(ScriptTokenList tokens);
+    // From kept tokens whose texts lie in `texts`, with the positions of their handler and
+    // closing keywords in order; everything is copied into the program.
+    static Impl* buildFromKeptTokens(const ScriptTokenEntry* kept, std::size_t count, std::string_view texts,
+                                     const std::size_t* marks, std::size_t markCount);
+    // The program lives in one block with its tokens, its handler index and the room its
+    // handlers compile into; copies count their references in it.
+    Impl* impl_ = nullptr;
 };
 
 // The filtering step of a program build: drops comments ("/" "/" up to the line break,

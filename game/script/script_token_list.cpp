@@ -3,6 +3,7 @@
 #include "game/script/script_fixups.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -25,16 +26,28 @@ static_assert(alignof(ScriptTokenEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
 ScriptTokenList ScriptTokenList::withRoom(std::size_t count, std::size_t textBytes) {
     ScriptTokenList list;
+    const std::size_t textsOffset = count * sizeof(ScriptTokenEntry);
+    list.block_ = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(textsOffset + textBytes, 1));
+    list.entries_ = reinterpret_cast<ScriptTokenEntry*>(list.block_.get());
+    list.texts_ = reinterpret_cast<const char*>(list.block_.get() + textsOffset);
     list.count_ = count;
-    list.textsOffset_ = count * sizeof(ScriptTokenEntry);
-    list.block_ = std::make_unique_for_overwrite<std::byte[]>(std::max<std::size_t>(list.textsOffset_ + textBytes, 1));
+    list.textBytes_ = textBytes;
+    return list;
+}
+
+ScriptTokenList ScriptTokenList::viewing(ScriptTokenEntry* entries, std::size_t count, std::string_view textBytes) {
+    ScriptTokenList list;
+    list.entries_ = entries;
+    list.texts_ = textBytes.data();
+    list.count_ = count;
+    list.textBytes_ = textBytes.size();
     return list;
 }
 
 ScriptTokenList ScriptTokenList::fromEntries(const ScriptTokenEntry* entries, std::size_t count, ResourceBytes bytes) {
     ScriptTokenList list = withRoom(count, bytes.size);
-    if (count != 0) std::memcpy(list.block_.get(), entries, list.textsOffset_);
-    if (bytes.size != 0) std::memcpy(list.block_.get() + list.textsOffset_, bytes.data, bytes.size);
+    if (count != 0) std::memcpy(list.entries_, entries, count * sizeof(ScriptTokenEntry));
+    if (bytes.size != 0) std::memcpy(list.ownTexts(), bytes.data, bytes.size);
     return list;
 }
 
@@ -43,7 +56,7 @@ ScriptTokenList ScriptTokenList::fromTokens(const std::vector<ScriptToken>& toke
     for (const ScriptToken& token : tokens) textBytes += std::min(token.text.size(), tokenTextCapacity);
     ScriptTokenList list = withRoom(tokens.size(), textBytes);
     ScriptTokenEntry* entries = list.editableEntries();
-    char* texts = reinterpret_cast<char*>(list.block_.get()) + list.textsOffset_;
+    char* texts = list.ownTexts();
     std::size_t at = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const ScriptToken& token = tokens[i];
@@ -59,8 +72,8 @@ ScriptTokenList ScriptTokenList::fromTokens(const std::vector<ScriptToken>& toke
 std::vector<ScriptToken> ScriptTokenList::toTokens() const {
     std::vector<ScriptToken> tokens(count_);
     for (std::size_t i = 0; i < count_; ++i) {
-        tokens[i].kind = entries()[i].kind;
-        tokens[i].value = entries()[i].value;
+        tokens[i].kind = entries_[i].kind;
+        tokens[i].value = entries_[i].value;
         tokens[i].text = std::string(text(i));
     }
     return tokens;
@@ -68,35 +81,56 @@ std::vector<ScriptToken> ScriptTokenList::toTokens() const {
 
 namespace {
 
-// Takes the stored tokens one at a time, checking each; `keep` receives them, and their
-// count bounds the reservation (every token needs its own 8 bytes).
-template <typename Keep> bool decodeEach(ResourceBytes record, std::vector<ScriptTokenEntry>& entries, Keep&& keep) {
-    const std::size_t slots = record.size / tokenRecordSize;
-    entries.reserve(slots);
-    bool mayNeedFixups = false;
-    const std::uint8_t* data = record.data;
-    const std::size_t size = record.size;
-    for (std::size_t slot = 0; slot < slots; ++slot) {
-        const std::size_t offset = slot * tokenRecordSize;
-        const std::uint8_t* at = data + offset;
-        ScriptTokenEntry entry;
-        entry.kind = u16At(at);
-        if (entry.kind == token::End) return mayNeedFixups;
-        entry.value = static_cast<std::int32_t>(u32At(at + 2));
-        if ((at[6] | at[7]) != 0) throw std::runtime_error("nonzero script padding");
-        if (token::hasText(entry.kind)) {
-            // The stored value is signed; a negative distance reads as a huge unsigned one
-            // and fails the same check as any other distance past the record.
-            const std::uint32_t distance = static_cast<std::uint32_t>(entry.value);
-            if (distance > size - offset) throw std::runtime_error("script string offset");
-            const std::size_t textAt = offset + distance;
-            if (textAt >= size) throwOutsideResource();
-            const std::size_t count = data[textAt]; // a count byte never exceeds the capacity of 255
-            if (size - (textAt + 1) < count) throwOutsideResource();
-            entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
-            entry.textSize = static_cast<std::uint8_t>(count);
-            if (!mayNeedFixups) mayNeedFixups = isScriptFixupName({reinterpret_cast<const char*>(data + textAt + 1), count});
+// One stored token record as a word: kind in the low 16 bits, then the value, then the
+// padding.
+std::uint64_t tokenRecordAt(const std::uint8_t* at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, at, tokenRecordSize);
+        return word;
+    } else {
+        return static_cast<std::uint64_t>(u16At(at)) | (static_cast<std::uint64_t>(u32At(at + 2)) << 16) |
+               (static_cast<std::uint64_t>(u16At(at + 6)) << 48);
+    }
+}
+
+// Reads and checks the stored token at `offset` into `entry`; false at the end token.
+// `mayNeedFixups` is set once a text could be a name the corrections look for.
+inline bool readStoredToken(const std::uint8_t* data, std::size_t size, std::size_t offset, ScriptTokenEntry& entry,
+                            bool& mayNeedFixups) {
+    const std::uint64_t word = tokenRecordAt(data + offset);
+    entry.kind = static_cast<std::uint16_t>(word);
+    if (entry.kind == token::End) return false;
+    entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 16));
+    if ((word >> 48) != 0) throw std::runtime_error("nonzero script padding");
+    if (token::hasText(entry.kind)) {
+        // The stored value is signed; a negative distance reads as a huge unsigned one
+        // and fails the same check as any other distance past the record.
+        const std::uint32_t distance = static_cast<std::uint32_t>(entry.value);
+        if (distance > size - offset) throw std::runtime_error("script string offset");
+        const std::size_t textAt = offset + distance;
+        if (textAt >= size) throwOutsideResource();
+        const std::size_t count = data[textAt]; // a count byte never exceeds the capacity of 255
+        if (size - (textAt + 1) < count) throwOutsideResource();
+        entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
+        entry.textSize = static_cast<std::uint8_t>(count);
+        if (!mayNeedFixups) {
+            const std::string_view text{reinterpret_cast<const char*>(data + textAt + 1), count};
+            if (mayBeScriptFixupName(text)) mayNeedFixups = isScriptFixupName(text);
         }
+    }
+    return true;
+}
+
+// Takes the stored tokens one at a time, checking each; `keep` receives them. At most
+// `record.size / 8` reach it (every token needs its own 8 bytes).
+template <typename Keep> bool decodeEach(ResourceBytes record, Keep&& keep) {
+    const std::size_t slots = record.size / tokenRecordSize;
+    bool mayNeedFixups = false;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        ScriptTokenEntry entry;
+        if (!readStoredToken(record.data, record.size, slot * tokenRecordSize, entry, mayNeedFixups))
+            return mayNeedFixups;
         keep(entry);
     }
     // No end token before the last whole token.
@@ -152,28 +186,95 @@ private:
 
 // Decoded entries wait here until their list is made at its final size; each thread decodes
 // one record at a time.
-std::vector<ScriptTokenEntry>& threadDecodedEntries() {
-    thread_local std::vector<ScriptTokenEntry> entries;
-    entries.clear();
-    return entries;
+ScriptTokenEntry* threadDecodedEntries(std::size_t room) {
+    thread_local std::unique_ptr<ScriptTokenEntry[]> entries;
+    thread_local std::size_t capacity = 0;
+    if (room > capacity) {
+        capacity = std::max(room, 2 * capacity);
+        entries = std::make_unique_for_overwrite<ScriptTokenEntry[]>(capacity);
+    }
+    return entries.get();
 }
 } // namespace
 
 DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
     DecodedScriptTokens decoded;
-    std::vector<ScriptTokenEntry>& entries = threadDecodedEntries();
-    decoded.mayNeedFixups = decodeEach(record, entries, [&](const ScriptTokenEntry& entry) { entries.push_back(entry); });
-    decoded.tokens = ScriptTokenList::fromEntries(entries.data(), entries.size(), record);
+    ScriptTokenEntry* entries = threadDecodedEntries(keptTokenRoom(record));
+    std::size_t count = 0;
+    decoded.mayNeedFixups = decodeEach(record, [&](const ScriptTokenEntry& entry) { entries[count++] = entry; });
+    decoded.tokens = ScriptTokenList::fromEntries(entries, count, record);
+    return decoded;
+}
+
+KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept, std::size_t* marks) {
+    // The filter of `TokenFilter` written out with its state in locals: this loop runs for
+    // every token of every program built, and the common token, outside a comment and not
+    // a "/", takes the first branch.
+    enum class State : std::uint8_t { Plain, AfterDivide, InComment };
+    State state = State::Plain;
+    ScriptTokenEntry divide;
+    std::size_t count = 0;
+    std::size_t markCount = 0;
+    const auto keep = [&](const ScriptTokenEntry& entry) {
+        // The handler and closing keywords lie in the small run from Handler to EndHandler.
+        if (static_cast<unsigned>(entry.kind - token::Handler) <= unsigned{token::EndHandler - token::Handler} &&
+            (entry.kind == token::Handler || entry.kind == token::EndHandler))
+            marks[markCount++] = count;
+        kept[count++] = entry;
+    };
+    bool mayNeedFixups = false;
+    const std::size_t slots = record.size / tokenRecordSize;
+    std::size_t slot = 0;
+    for (; slot < slots; ++slot) {
+        ScriptTokenEntry entry;
+        if (!readStoredToken(record.data, record.size, slot * tokenRecordSize, entry, mayNeedFixups)) break;
+        const std::uint16_t kind = entry.kind;
+        if (state == State::Plain) {
+            if (kind == token::Divide) {
+                divide = entry;
+                state = State::AfterDivide;
+            } else if (kind != token::Ignored) {
+                keep(entry);
+            }
+            continue;
+        }
+        if (state == State::InComment) {
+            if (kind != token::LineBreak) continue;
+            state = State::Plain;
+            keep(entry); // the line break ends the comment and is kept
+            continue;
+        }
+        // After a "/": a second one opens a comment; anything else keeps the first.
+        if (kind == token::Divide) {
+            state = State::InComment;
+            continue;
+        }
+        keep(divide);
+        state = State::Plain;
+        if (kind != token::Ignored) keep(entry);
+    }
+    // No end token before the last whole token.
+    if (slot == slots) throwOutsideResource();
+    // A "/" with nothing after it is kept.
+    if (state == State::AfterDivide) keep(divide);
+    KeptScriptTokens decoded;
+    decoded.count = count;
+    decoded.markCount = markCount;
+    decoded.mayNeedFixups = mayNeedFixups;
     return decoded;
 }
 
 DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record) {
+    const std::size_t room = keptTokenRoom(record);
+    ScriptTokenEntry* entries = threadDecodedEntries(room);
+    thread_local std::vector<std::size_t> marks;
+    marks.resize(std::max(marks.size(), room));
+    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, entries, marks.data());
     DecodedScriptTokens decoded;
-    std::vector<ScriptTokenEntry>& entries = threadDecodedEntries();
-    TokenFilter filter([&entries](const ScriptTokenEntry& entry) { entries.push_back(entry); });
-    decoded.mayNeedFixups = decodeEach(record, entries, [&](const ScriptTokenEntry& entry) { filter.take(entry); });
-    decoded.handlerKeywords = filter.finish();
-    decoded.tokens = ScriptTokenList::fromEntries(entries.data(), entries.size(), record);
+    decoded.mayNeedFixups = kept.mayNeedFixups;
+    for (std::size_t i = 0; i < kept.markCount; ++i)
+        decoded.handlerKeywords += entries[marks[i]].kind == token::Handler ? 1 : 0;
+    decoded.tokens = ScriptTokenList::fromEntries(entries, kept.count, record);
     return decoded;
 }
 

@@ -25,17 +25,20 @@ struct ScriptTokenEntry {
 };
 
 // Entries and the bytes their texts point into share one block, made once at its final
-// size: a program's token list is one allocation.
+// size: a list made alone is one allocation. A program keeps its list inside its own block
+// instead, and holds a list that only views it (`viewing`).
 class ScriptTokenList {
 public:
     std::size_t size() const { return count_; }
-    const ScriptTokenEntry& entry(std::size_t i) const { return entries()[i]; }
-    const ScriptTokenEntry* entries() const { return reinterpret_cast<const ScriptTokenEntry*>(block_.get()); }
-    std::uint16_t kind(std::size_t i) const { return entries()[i].kind; }
+    const ScriptTokenEntry& entry(std::size_t i) const { return entries_[i]; }
+    const ScriptTokenEntry* entries() const { return entries_; }
+    std::uint16_t kind(std::size_t i) const { return entries_[i].kind; }
     std::string_view text(std::size_t i) const {
-        const ScriptTokenEntry& item = entries()[i];
-        return {texts() + item.textBegin, item.textSize};
+        const ScriptTokenEntry& item = entries_[i];
+        return {texts_ + item.textBegin, item.textSize};
     }
+    // The bytes the texts lie in; every entry's text is inside them.
+    std::string_view textBytes() const { return {texts_, textBytes_}; }
 
     // The entries with a copy of the bytes their texts lie in, so the texts outlive the
     // container they came from.
@@ -43,18 +46,23 @@ public:
     // For tokens given as a list (texts appended one after the other).
     static ScriptTokenList fromTokens(const std::vector<ScriptToken>& tokens);
     std::vector<ScriptToken> toTokens() const;
+    // A list over entries and text bytes kept elsewhere, valid as long as they are.
+    static ScriptTokenList viewing(ScriptTokenEntry* entries, std::size_t count, std::string_view textBytes);
 
     // For filtering in place: the entries to rewrite, then how many of them are kept.
-    ScriptTokenEntry* editableEntries() { return reinterpret_cast<ScriptTokenEntry*>(block_.get()); }
+    ScriptTokenEntry* editableEntries() { return entries_; }
     void keepFirst(std::size_t count) { count_ = count; }
 
 private:
     static ScriptTokenList withRoom(std::size_t count, std::size_t textBytes);
-    const char* texts() const { return reinterpret_cast<const char*>(block_.get()) + textsOffset_; }
+    // The text bytes of a list just made by `withRoom`, to fill.
+    char* ownTexts() { return reinterpret_cast<char*>(block_.get()) + count_ * sizeof(ScriptTokenEntry); }
 
-    std::unique_ptr<std::byte[]> block_; // the entries, then the text bytes
+    std::unique_ptr<std::byte[]> block_; // the entries, then the text bytes; empty for a view
+    ScriptTokenEntry* entries_ = nullptr;
+    const char* texts_ = nullptr;
     std::size_t count_ = 0;
-    std::size_t textsOffset_ = 0;
+    std::size_t textBytes_ = 0;
 };
 
 struct DecodedScriptTokens {
@@ -77,5 +85,18 @@ std::size_t filterScriptTokenList(ScriptTokenList& tokens);
 // keep of it. The corrections of faulty original scripts work on the list as stored, so
 // when `mayNeedFixups` is set the list must be decoded again without filtering.
 DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record);
+
+// What `decodeKeptScriptTokenList` decodes, written to `kept` (room for at least
+// `keptTokenRoom(record)` entries) instead of a list of its own: the texts of the entries
+// lie in `record`. For a builder that puts the entries into storage of its own. `marks`
+// (room as for `kept`) receives, in order, the positions in `kept` of the handler and
+// closing keywords, which are all a handler index needs to look at.
+struct KeptScriptTokens {
+    std::size_t count = 0;
+    std::size_t markCount = 0;
+    bool mayNeedFixups = false;
+};
+inline std::size_t keptTokenRoom(ResourceBytes record) { return record.size / 8; }
+KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept, std::size_t* marks);
 
 } // namespace vorn

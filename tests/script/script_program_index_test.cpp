@@ -99,13 +99,59 @@ TEST(ScriptProgramIndexTest, OnlyTextsTheCorrectionsLookForCallForTheRecordHash)
                           Case{"subrack5", true}, Case{"BuyDrink", true}, Case{"clock", false},
                           Case{"exitodes", false}, Case{"i", false}, Case{"", false}, Case{"subrack6", false},
                           Case{"buydrinK ", false}})
+    {
         EXPECT_EQ(isScriptFixupName(c.text), c.looked) << c.text;
+        // The size check made first never turns away a name the corrections look for.
+        if (c.looked) EXPECT_TRUE(hasScriptFixupNameSize(std::string_view(c.text).size())) << c.text;
+    }
+    for (std::size_t size = 0; size < 300; ++size)
+        EXPECT_EQ(hasScriptFixupNameSize(size), size == 2 || size == 5 || size == 7 || size == 8) << size;
+    // Every way of writing each name passes the check of its ends too; neighbours do not.
+    for (const std::string name : {"is", "cased", "exitode", "subrack5", "buydrink"}) {
+        for (unsigned capitals = 0; capitals < (1u << name.size()); ++capitals) {
+            std::string written = name;
+            for (std::size_t i = 0; i < name.size(); ++i)
+                if ((capitals >> i & 1) != 0 && written[i] >= 'a' && written[i] <= 'z') written[i] -= 'a' - 'A';
+            ASSERT_TRUE(isScriptFixupName(written)) << written;
+            ASSERT_TRUE(mayBeScriptFixupName(written)) << written;
+        }
+        EXPECT_FALSE(mayBeScriptFixupName("x" + name.substr(1))) << name;
+        EXPECT_FALSE(mayBeScriptFixupName(name.substr(0, name.size() - 1) + "x")) << name;
+        EXPECT_FALSE(mayBeScriptFixupName(name + "x")) << name;
+    }
 
     const std::vector<std::uint8_t> plain = authoring::assembleScript("handler main()\nreturn 1\nendhandler\n");
     EXPECT_FALSE(decodeScriptTokenList({plain.data(), plain.size()}).mayNeedFixups);
     const std::vector<std::uint8_t> named =
         authoring::assembleScript("handler main()\nreturn \"Cased\"\nendhandler\n");
     EXPECT_TRUE(decodeScriptTokenList({named.data(), named.size()}).mayNeedFixups);
+}
+
+// Copies share one program: a handler compiled through one copy is the one every copy finds,
+// and the program lives as long as its last copy, whichever that is.
+TEST(ScriptProgramIndexTest, CopiesShareOneProgramThatLivesAsLongAsTheLastCopy) {
+    std::optional<ScriptProgram> first = programOf("handler Ping()\nreturn 7\nendhandler\n");
+    ScriptProgram copied = *first;
+    ScriptProgram assigned = programOf("handler other()\nreturn 1\nendhandler\n");
+    assigned = copied;
+    const CompiledHandler* compiled = first->compiledHandler("ping");
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_EQ(copied.compiledHandler("ping"), compiled);
+    EXPECT_EQ(assigned.compiledHandler("ping"), compiled);
+    EXPECT_FALSE(assigned.hasHandler("other"));
+
+    first.reset();
+    ScriptProgram moved = std::move(copied);
+    ScriptProgram& same = moved;
+    moved = same; // assigned to itself, it keeps its program
+    EXPECT_EQ(moved.compiledHandler("ping"), compiled);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.compiledHandler("ping"), compiled);
+    std::string_view folded;
+    EXPECT_EQ(assigned.compiledHandler(UnfoldedName("PING"), folded), compiled);
+    EXPECT_EQ(folded, "ping");
+    ScriptVM vm;
+    EXPECT_EQ(numberFrom(vm, assigned, "ping"), 7);
 }
 
 // A record of random tokens in the stored layout, in runs that make handlers now and then:
