@@ -7,15 +7,7 @@ void LocalSlotTable::clear() {
     if (!byName_.empty()) byName_.clear();
 }
 
-std::int32_t LocalSlotTable::slotFor(std::string_view folded) const {
-    if (byName_.empty()) {
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            if (names_[i] == folded) return static_cast<std::int32_t>(i);
-        return noLocalSlot;
-    }
-    const auto found = byName_.find(folded);
-    return found == byName_.end() ? noLocalSlot : found->second;
-}
+std::int32_t LocalSlotTable::slotFor(std::string_view folded) const { return slotAmong(names_, byName_, folded); }
 
 void LocalSlotTable::add(std::string_view folded) {
     if (slotFor(folded) != noLocalSlot) return;

@@ -232,6 +232,19 @@ struct SwitchCase {
 static_assert(std::is_trivially_copyable_v<Statement> && std::is_trivially_destructible_v<Statement>);
 static_assert(std::is_trivially_copyable_v<SwitchCase> && std::is_trivially_copyable_v<DeclaredName>);
 
+// The slot of a folded name: its place among `names`, searched in order while `byName` is
+// empty, else as `byName` files it; noLocalSlot when it has none.
+template <typename Names, typename ByName>
+std::int32_t slotAmong(const Names& names, const ByName& byName, std::string_view folded) {
+    if (byName.empty()) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == folded) return static_cast<std::int32_t>(i);
+        return noLocalSlot;
+    }
+    const auto found = byName.find(folded);
+    return found == byName.end() ? noLocalSlot : found->second;
+}
+
 struct CompiledHandler {
     // Made empty and filled by the compiler.
     CompiledHandler() {}
@@ -247,15 +260,7 @@ struct CompiledHandler {
     std::unordered_map<std::string_view, std::int32_t, NameHash, NameEqual> slotOfName;
     static constexpr std::size_t slotsSearchedInOrder = 16;
 
-    std::int32_t slotFor(std::string_view folded) const {
-        if (slotOfName.empty()) {
-            for (std::size_t i = 0; i < slotNames.size(); ++i)
-                if (slotNames[i] == folded) return static_cast<std::int32_t>(i);
-            return noLocalSlot;
-        }
-        const auto found = slotOfName.find(folded);
-        return found == slotOfName.end() ? noLocalSlot : found->second;
-    }
+    std::int32_t slotFor(std::string_view folded) const { return slotAmong(slotNames, slotOfName, folded); }
 
     HandlerArena arena; // everything the body refers to
 };
