@@ -180,9 +180,9 @@ TEST(CheckpointSave, ASaveKilledAtARandomMomentLeavesOneWholeFile) {
         ::close(ready[0]);
         return started ? child : -1;
     };
-    // Kills are spread over twice the time a child takes to save (its first writes to memory
-    // it shares with this process are slower than a save here), so some land before the
-    // replacement and some after it.
+    // Kills are spread over twice the time a child takes to save at first (its first writes
+    // to memory it shares with this process are slower than a save here), so some land
+    // before the replacement and some after it.
     long long saveMicroseconds = 1;
     for (int i = 0; i < 5; ++i) {
         writeFile(path, old);
@@ -195,14 +195,22 @@ TEST(CheckpointSave, ASaveKilledAtARandomMomentLeavesOneWholeFile) {
         const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         saveMicroseconds = std::max<long long>(saveMicroseconds, took.count());
     }
+    // A busy machine can slow the children so that every kill of a round lands on the same
+    // side of the replacement; the spread then widens (no new file yet) or narrows (no old
+    // one), for up to four more rounds.
     std::mt19937 random(1217);
+    long long spreadMicroseconds = 2 * saveMicroseconds;
     int oldSeen = 0;
     int freshSeen = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 100 || ((oldSeen == 0 || freshSeen == 0) && attempt < 200); ++attempt) {
+        if (attempt >= 100 && attempt % 25 == 0) {
+            if (freshSeen == 0) spreadMicroseconds *= 2;
+            if (oldSeen == 0) spreadMicroseconds = std::max<long long>(1, spreadMicroseconds / 2);
+        }
         writeFile(path, old);
         const pid_t child = startSavingChild();
         ASSERT_GT(child, 0);
-        ::usleep(static_cast<useconds_t>(random() % static_cast<unsigned>(2 * saveMicroseconds)));
+        ::usleep(static_cast<useconds_t>(random() % static_cast<unsigned long long>(spreadMicroseconds)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
