@@ -5,6 +5,7 @@
 #include "game/script/script_error.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace vorn {
@@ -81,14 +82,19 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
         // Grown by doubling: casts are opened one after another.
         if (names.size() + items.size() > names.capacity())
             names.reserve(std::max(names.size() + items.size(), 2 * names.capacity()));
+        // A cast's figures are mostly named in order, so each record is first tried just
+        // after the one before it, which spares the search from the root of the table.
+        auto next = states.end();
         for (Context* context : items) {
             const std::string& itemName = context->name;
             contexts.insert_or_assign(itemName, context);
-            const auto [state, added] = states.try_emplace(itemName);
-            if (added)
+            const std::size_t before = states.size();
+            const auto state = states.try_emplace(next, itemName);
+            if (states.size() != before)
                 fillInitialFigureState(state->second, canonical, itemName);
             else
                 state->second = initialFigureState(canonical, itemName);
+            next = std::next(state);
             names.push_back(itemName);
         }
     }
