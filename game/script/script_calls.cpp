@@ -93,7 +93,7 @@ void ScriptVM::Impl::callCommand(const Expr& node, HandlerFrame& frame, bool val
         throw ScriptError(1, "unimplemented engine command opcode " + std::to_string(node.op) + " in " +
                                  std::string(frame.handlerName) + " (me=" + std::string(frame.me) +
                                  ", target=" + std::string(frame.target) + ")");
-    const ScriptBuiltin& builtin = *bound->second;
+    const ScriptBuiltin& builtin = bound->second;
     // The list of this nesting level is reused, so a warm call allocates nothing.
     struct Level {
         std::size_t& depth;

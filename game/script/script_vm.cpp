@@ -57,7 +57,7 @@ ScriptVM::ScriptVM() : impl_(std::make_shared<Impl>()) {}
 void ScriptVM::bindBuiltin(std::uint16_t opcode, ScriptBuiltin builtin) {
     if (impl_->builtins.count(opcode) != 0) throw ScriptError(1, "duplicate builtin binding");
     if (impl_->activeDepth == 0) impl_->retiredBuiltins.clear();
-    impl_->builtins.emplace(opcode, std::make_unique<const ScriptBuiltin>(std::move(builtin)));
+    impl_->builtins.emplace(opcode, std::move(builtin));
 }
 
 void ScriptVM::reserveBuiltins(std::size_t count) { impl_->builtins.reserve(count); }
@@ -65,11 +65,12 @@ void ScriptVM::reserveBuiltins(std::size_t count) { impl_->builtins.reserve(coun
 void ScriptVM::unbindBuiltin(std::uint16_t opcode) {
     const auto bound = impl_->builtins.find(opcode);
     if (bound == impl_->builtins.end()) return;
-    if (impl_->activeDepth == 0)
+    if (impl_->activeDepth == 0) {
         impl_->retiredBuiltins.clear();
-    else
-        impl_->retiredBuiltins.push_back(std::move(bound->second));
-    impl_->builtins.erase(bound);
+        impl_->builtins.erase(bound);
+    } else {
+        impl_->retiredBuiltins.push_back(impl_->builtins.extract(bound));
+    }
 }
 
 void ScriptVM::setRouter(ScriptRouter router) {

@@ -134,10 +134,11 @@ struct ScriptVM::Impl {
     // another machine never matches.
     std::uint64_t globalsEpoch = newGlobalsEpoch();
     static std::uint64_t newGlobalsEpoch();
-    std::unordered_map<std::uint16_t, std::unique_ptr<const ScriptBuiltin>> builtins;
+    using BuiltinTable = std::unordered_map<std::uint16_t, const ScriptBuiltin>;
+    BuiltinTable builtins;
     // Builtins unbound while a call ran, kept alive until no call runs: one of them may be
-    // the one running.
-    std::vector<std::unique_ptr<const ScriptBuiltin>> retiredBuiltins;
+    // the one running. Each keeps the table's node it was made in, so it stays where it was.
+    std::vector<BuiltinTable::node_type> retiredBuiltins;
     std::optional<ScriptRouter> router;
     std::int64_t remainingBudget = 0;
     std::uint64_t activeDepth = 0;
