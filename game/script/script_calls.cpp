@@ -55,8 +55,7 @@ void ScriptVM::Impl::callHandlerByName(const Expr& node, HandlerFrame& frame, bo
     pushArguments(node, frame);
     const CompiledHandler* callee = node.callee;
     if (callee == nullptr) {
-        std::string_view foldedName;
-        callee = frame.program->compiledHandler(lookupKey(node.name), foldedName);
+        callee = frame.program->compiledHandler(node.name);
         node.callee = callee;
     }
     if (callee != nullptr) {

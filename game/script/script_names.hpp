@@ -101,6 +101,13 @@ struct HashedName {
     explicit HashedName(std::string folded) : text(std::move(folded)), hash(hashName(text)) {}
 };
 
+// A name that is folded already, with the hash of its text: a lookup key for the tables
+// below that is neither hashed nor folded again.
+struct FoldedName {
+    std::string_view text;
+    std::size_t hash = 0;
+};
+
 struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const { return hashName(name); }
@@ -108,6 +115,7 @@ struct NameHash {
     std::size_t operator()(const char* name) const { return hashName(name); }
     std::size_t operator()(const HashedName& name) const { return name.hash; }
     std::size_t operator()(const UnfoldedName& name) const { return name.hash; }
+    std::size_t operator()(const FoldedName& name) const { return name.hash; }
 };
 
 struct NameEqual {
@@ -116,6 +124,7 @@ struct NameEqual {
     static std::string_view view(const std::string& name) { return name; }
     static std::string_view view(const char* name) { return name; }
     static std::string_view view(const HashedName& name) { return name.text; }
+    static std::string_view view(const FoldedName& name) { return name.text; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const {
         return view(a) == view(b);
     }

@@ -105,10 +105,12 @@ void writeFolded(std::string_view name, char* to) {
 
 bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.folded() == folded; }
 bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.folded() == folded.text; }
+bool sameName(const IndexedHandler& entry, const FoldedName& folded) { return entry.folded() == folded.text; }
 bool sameName(const IndexedHandler& entry, const UnfoldedName& name) { return sameFoldedName(name.written, entry.folded()); }
 
 std::size_t hashOf(std::string_view folded) { return hashName(folded); }
 std::size_t hashOf(const HashedName& folded) { return folded.hash; }
+std::size_t hashOf(const FoldedName& folded) { return folded.hash; }
 std::size_t hashOf(const UnfoldedName& name) { return name.hash; }
 
 constexpr std::size_t roundUp(std::size_t offset, std::size_t alignment) {
@@ -359,6 +361,10 @@ const CompiledHandler* ScriptProgram::compiledHandler(std::string_view foldedNam
 }
 
 const CompiledHandler* ScriptProgram::compiledHandler(const HashedName& foldedName) const {
+    return impl_->compiledHandler(foldedName);
+}
+
+const CompiledHandler* ScriptProgram::compiledHandler(const FoldedName& foldedName) const {
     return impl_->compiledHandler(foldedName);
 }
 

@@ -39,6 +39,7 @@ public:
     // the original code. The handler stays valid as long as the program.
     const CompiledHandler* compiledHandler(std::string_view foldedName) const;
     const CompiledHandler* compiledHandler(const HashedName& foldedName) const;
+    const CompiledHandler* compiledHandler(const FoldedName& foldedName) const;
     // The same for a name as written; `foldedName` is set to the handler's folded name,
     // which lives as long as the program.
     const CompiledHandler* compiledHandler(const UnfoldedName& name, std::string_view& foldedName) const;

@@ -132,7 +132,7 @@ void ScriptVM::Impl::declare(const Statement& statement, HandlerFrame& frame) {
         const std::int32_t slot = statement.names[i].slot;
         switch (statement.keyword) {
         case token::Global:
-            if (globals.find(lookupKey(name)) == globals.end()) globals.emplace(std::string(name.text), ScriptValue{});
+            if (globals.find(name) == globals.end()) globals.emplace(std::string(name.text), ScriptValue{});
             break;
         case token::Local:
             if (slot != noLocalSlot) {
@@ -151,7 +151,7 @@ void ScriptVM::Impl::declare(const Statement& statement, HandlerFrame& frame) {
             }
             break;
         case token::DropGlobal: {
-            const auto found = globals.find(lookupKey(name));
+            const auto found = globals.find(name);
             if (found != globals.end()) {
                 globals.erase(found);
                 globalsEpoch = newGlobalsEpoch();

@@ -57,25 +57,9 @@ private:
     std::size_t count_ = 0;
 };
 
-// A folded name whose bytes the handler's arena keeps, with the hash of its folded form.
-struct CompiledName {
-    std::string_view text;
-    std::size_t hash = 0;
-};
-
-// A lookup key for the tables of script_names.hpp (NameHash, NameEqual) made from a name
-// that is folded already: NameHash takes the hash it carries, as it does an UnfoldedName's,
-// and NameEqual, finding no closer overload, compares it as the text it converts to, with
-// no folding on the way.
-struct FoldedKey : UnfoldedName {
-    explicit FoldedKey(const CompiledName& name) : UnfoldedName(std::string_view{}) {
-        written = name.text;
-        hash = name.hash;
-    }
-    operator std::string_view() const { return written; }
-};
-
-inline FoldedKey lookupKey(const CompiledName& name) { return FoldedKey(name); }
+// A folded name whose bytes the handler's arena keeps, with the hash of its folded form; the
+// name tables and a program's handlers are searched with it as it is.
+using CompiledName = FoldedName;
 
 struct Expr;
 

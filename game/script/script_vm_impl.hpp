@@ -305,7 +305,7 @@ struct ScriptVM::Impl {
             if (local.present) return &local.value;
         }
         if (cache.epoch == globalsEpoch) return cache.value;
-        const auto global = globals.find(lookupKey(name));
+        const auto global = globals.find(name);
         if (global == globals.end()) return nullptr;
         cache.value = &global->second;
         cache.epoch = globalsEpoch;
