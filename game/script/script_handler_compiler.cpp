@@ -165,45 +165,20 @@ private:
         skipLineBreaks();
     }
 
-    // The folded bytes go to the arena. The arena rounds every allocation up to whole words,
-    // so a tail shorter than a word is stored as one.
+    // The folded bytes go to the arena.
     std::string_view folded(std::string_view written) {
-        const std::size_t size = written.size();
-        char* bytes = static_cast<char*>(arena_.allocate(size));
-        std::size_t at = 0;
-        for (; at + 8 <= size; at += 8) storeWord(bytes + at, foldedWord(written, at));
-        if (at != size) storeWord(bytes + at, foldedTail(written, at));
-        return {bytes, size};
+        char* bytes = static_cast<char*>(arena_.allocate(written.size()));
+        writeFoldedName(written, bytes);
+        return {bytes, written.size()};
     }
 
-    // Folds the name into the arena and hashes it in the same pass over its words, exactly
-    // as hashName hashes it (the tables of script_names.hpp find it by that hash).
+    // Folds the name into the arena and hashes it as the name tables hash it. The arena rounds
+    // every allocation up to whole words.
     CompiledName compiledName(std::string_view written) {
-        const std::size_t size = written.size();
-        char* bytes = static_cast<char*>(arena_.allocate(size));
-        std::uint64_t hash = 0x6a09e667f3bcc908u ^ size;
-        std::size_t at = 0;
-        for (; at + 8 <= size; at += 8) {
-            const std::uint64_t word = foldedWord(written, at);
-            storeWord(bytes + at, word);
-            hash = detail::mixNameWord(hash, word);
-        }
-        if (at != size) {
-            const std::uint64_t word = foldedTail(written, at);
-            storeWord(bytes + at, word);
-            hash = detail::mixNameWord(hash, word);
-        }
-        hash *= 0xbf58476d1ce4e5b9u;
-        return {{bytes, size}, static_cast<std::size_t>(hash ^ (hash >> 31))};
+        char* bytes = static_cast<char*>(arena_.allocate(written.size()));
+        const std::size_t hash = writeFoldedNameHashing(written, bytes);
+        return {{bytes, written.size()}, hash};
     }
-
-    static std::uint64_t foldedWord(std::string_view text, std::size_t at) {
-        return detail::foldEightBytes(detail::loadEightBytes(text.data() + at));
-    }
-    static std::uint64_t foldedTail(std::string_view text, std::size_t at) {
-        return detail::foldEightBytes(detail::loadTail(text.data() + text.size(), text.size() - at, text.size()));
-    }
-    static void storeWord(char* to, std::uint64_t word) { std::memcpy(to, &word, 8); }
 
     CompiledName variableName() {
         if (peek() != token::Identifier) throw ScriptError(14, "variable name expected");
@@ -439,16 +414,15 @@ private:
     }
 
     Expr* stringNode(std::string_view text) {
-        if (text.size() > maxScriptStringBytes) throw ScriptError(26, "string exceeds 255 bytes");
+        ScriptValue value = makeString(text);
         Expr* node = literalNode(ScriptValue::String, 0);
-        // Owned before the text is stored, so no failure can leave it unfreed.
         arena_.ownLiteral(node);
-        node->literal.text.assign(text);
+        node->literal = std::move(value);
         return node;
     }
 
-    // A node without children: nothing more to settle.
-    Expr* leafNode(std::int32_t kind) {
+    // A node of that kind; the caller gives it what else it holds and settles it.
+    Expr* plainNode(std::int32_t kind) {
         Expr* node = arena_.makeNode();
         node->kind = kind;
         return node;
@@ -472,7 +446,7 @@ private:
         case token::Not:
         case token::Minus: {
             Expr* const operandNode = operand();
-            Expr* node = leafNode(Expr::Unary);
+            Expr* node = plainNode(Expr::Unary);
             node->op = current.kind;
             node->children = arena_.copy(&operandNode, 1);
             measureHeight(*node);
@@ -480,9 +454,9 @@ private:
             return node;
         }
         case token::Me:
-        case token::Target: return leafNode(current.kind == token::Me ? Expr::Me : Expr::Target);
+        case token::Target: return plainNode(current.kind == token::Me ? Expr::Me : Expr::Target);
         case token::VisualEffectCommand: {
-            Expr* node = leafNode(Expr::Call);
+            Expr* node = plainNode(Expr::Call);
             node->op = token::VisualEffectCommand;
             expect(token::OpenParen, 2);
             const std::uint16_t effect = peek();

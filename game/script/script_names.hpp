@@ -50,7 +50,27 @@ inline std::uint64_t loadTail(const char* end, std::size_t count, std::size_t si
     return word;
 }
 
+inline std::uint64_t nameHashSeed(std::size_t size) { return 0x6a09e667f3bcc908u ^ size; }
+
+inline std::size_t finishNameHash(std::uint64_t hash) {
+    hash *= 0xbf58476d1ce4e5b9u;
+    return static_cast<std::size_t>(hash ^ (hash >> 31));
+}
+
 } // namespace detail
+
+// Writes `name` folded (see foldByte) to `to`, which has room for its bytes; `to` may be
+// the name's own bytes. Eight bytes at a time: names are folded whenever a script or entity
+// is opened.
+inline void writeFoldedName(std::string_view name, char* to) {
+    const std::size_t size = name.size();
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        const std::uint64_t word = detail::foldEightBytes(detail::loadEightBytes(name.data() + at));
+        std::memcpy(to + at, &word, 8);
+    }
+    for (; at < size; ++at) to[at] = foldByte(name[at]);
+}
 
 // The hash of a name as if it were folded: a name and its folded form hash alike, so the
 // tables below, keyed by folded names, can be searched with a name as a script wrote it
@@ -58,14 +78,34 @@ inline std::uint64_t loadTail(const char* end, std::size_t count, std::size_t si
 inline std::size_t hashName(std::string_view name) {
     const char* bytes = name.data();
     const std::size_t size = name.size();
-    std::uint64_t hash = 0x6a09e667f3bcc908u ^ size;
+    std::uint64_t hash = detail::nameHashSeed(size);
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8)
         hash = detail::mixNameWord(hash, detail::foldEightBytes(detail::loadEightBytes(bytes + at)));
     if (at != size)
         hash = detail::mixNameWord(hash, detail::foldEightBytes(detail::loadTail(bytes + size, size - at, size)));
-    hash *= 0xbf58476d1ce4e5b9u;
-    return static_cast<std::size_t>(hash ^ (hash >> 31));
+    return detail::finishNameHash(hash);
+}
+
+// Writes `name` folded to `to` and gives the hash hashName gives it, in one pass over its
+// words: the compiler stores and hashes every name it meets. `to` has room for the name's
+// bytes rounded up to whole words, as the last word is stored whole.
+inline std::size_t writeFoldedNameHashing(std::string_view name, char* to) {
+    const char* bytes = name.data();
+    const std::size_t size = name.size();
+    std::uint64_t hash = detail::nameHashSeed(size);
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        const std::uint64_t word = detail::foldEightBytes(detail::loadEightBytes(bytes + at));
+        std::memcpy(to + at, &word, 8);
+        hash = detail::mixNameWord(hash, word);
+    }
+    if (at != size) {
+        const std::uint64_t word = detail::foldEightBytes(detail::loadTail(bytes + size, size - at, size));
+        std::memcpy(to + at, &word, 8);
+        hash = detail::mixNameWord(hash, word);
+    }
+    return detail::finishNameHash(hash);
 }
 
 // Whether a name as written equals a folded name.

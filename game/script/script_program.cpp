@@ -94,15 +94,6 @@ bool supersededLater(const KeptTexts& text, const FoundHandler* found, std::size
     return false;
 }
 
-void writeFolded(std::string_view name, char* to) {
-    std::size_t at = 0;
-    for (; at + 8 <= name.size(); at += 8) {
-        const std::uint64_t word = detail::foldEightBytes(detail::loadEightBytes(name.data() + at));
-        std::memcpy(to + at, &word, 8);
-    }
-    for (; at < name.size(); ++at) to[at] = foldByte(name[at]);
-}
-
 bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.folded() == folded; }
 bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.folded() == folded.text; }
 bool sameName(const IndexedHandler& entry, const FoldedName& folded) { return entry.folded() == folded.text; }
@@ -288,7 +279,7 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
         const FoundHandler& handler = found[i];
         if (!handler.kept) continue;
         const std::string_view name = text(handler.nameToken);
-        writeFolded(name, names);
+        writeFoldedName(name, names);
         new (&ranges[made]) HandlerRange(handler.range);
         new (&handlers[made++]) IndexedHandler{handler.hash, names, nullptr, static_cast<std::uint8_t>(name.size())};
         names += name.size();

@@ -118,6 +118,9 @@ inline bool readStoredToken(const std::uint8_t* data, std::size_t size, std::siz
             const std::string_view text{reinterpret_cast<const char*>(data + textAt + 1), count};
             if (mayBeScriptFixupName(text)) mayNeedFixups = isScriptFixupName(text);
         }
+    } else {
+        entry.textBegin = 0;
+        entry.textSize = 0;
     }
     return true;
 }
@@ -137,97 +140,17 @@ template <typename Keep> bool decodeEach(ResourceBytes record, Keep&& keep) {
     throwOutsideResource();
 }
 
-// What filtering keeps, decided one token at a time and handed to `Sink`: a "/" waits to see
-// whether the next token makes it a comment, which then runs up to the line break (kept) or
-// to the end.
-template <typename Sink> class TokenFilter {
-public:
-    explicit TokenFilter(Sink sink) : sink_(std::move(sink)) {}
-
-    void take(const ScriptTokenEntry& entry) {
-        if (inComment_) {
-            if (entry.kind != token::LineBreak) return;
-            inComment_ = false;
-        } else if (waitingDivide_) {
-            waitingDivide_ = false;
-            if (entry.kind == token::Divide) {
-                inComment_ = true;
-                return;
-            }
-            keep(divide_);
-        }
-        if (entry.kind == token::Divide) {
-            divide_ = entry;
-            waitingDivide_ = true;
-            return;
-        }
-        if (entry.kind != token::Ignored) keep(entry);
-    }
-
-    // The end of the list: a "/" with nothing after it is kept.
-    std::size_t finish() {
-        if (waitingDivide_) keep(divide_);
-        waitingDivide_ = false;
-        return handlerKeywords_;
-    }
-
-private:
-    void keep(const ScriptTokenEntry& entry) {
-        handlerKeywords_ += entry.kind == token::Handler ? 1 : 0;
-        sink_(entry);
-    }
-
-    Sink sink_;
-    ScriptTokenEntry divide_;
-    bool waitingDivide_ = false;
-    bool inComment_ = false;
-    std::size_t handlerKeywords_ = 0;
-};
-
-// Decoded entries wait here until their list is made at its final size; each thread decodes
-// one record at a time.
-ScriptTokenEntry* threadDecodedEntries(std::size_t room) {
-    thread_local std::unique_ptr<ScriptTokenEntry[]> entries;
-    thread_local std::size_t capacity = 0;
-    if (room > capacity) {
-        capacity = std::max(room, 2 * capacity);
-        entries = std::make_unique_for_overwrite<ScriptTokenEntry[]>(capacity);
-    }
-    return entries.get();
-}
-} // namespace
-
-DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
-    DecodedScriptTokens decoded;
-    ScriptTokenEntry* entries = threadDecodedEntries(keptTokenRoom(record));
-    std::size_t count = 0;
-    decoded.mayNeedFixups = decodeEach(record, [&](const ScriptTokenEntry& entry) { entries[count++] = entry; });
-    decoded.tokens = ScriptTokenList::fromEntries(entries, count, record);
-    return decoded;
-}
-
-KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept, std::size_t* marks) {
-    // The filter of `TokenFilter` written out with its state in locals: this loop runs for
-    // every token of every program built, and the common token, outside a comment and not
-    // a "/", takes the first branch.
+// Filtering: drops comments ("/" "/" up to the line break, which is kept, or to the end)
+// and ignored tokens from the entries `next` hands over (false once there are none), and
+// hands the rest to `keep`. A "/" waits to see whether the next token makes it a comment.
+// Its state stays in locals: this loop runs for every token of every program built, and
+// the common token, outside a comment and not a "/", takes the first branch.
+template <typename Next, typename Keep> void keepUncommented(Next&& next, Keep&& keep) {
     enum class State : std::uint8_t { Plain, AfterDivide, InComment };
     State state = State::Plain;
     ScriptTokenEntry divide;
-    std::size_t count = 0;
-    std::size_t markCount = 0;
-    const auto keep = [&](const ScriptTokenEntry& entry) {
-        // The handler and closing keywords lie in the small run from Handler to EndHandler.
-        if (static_cast<unsigned>(entry.kind - token::Handler) <= unsigned{token::EndHandler - token::Handler} &&
-            (entry.kind == token::Handler || entry.kind == token::EndHandler))
-            marks[markCount++] = count;
-        kept[count++] = entry;
-    };
-    bool mayNeedFixups = false;
-    const std::size_t slots = record.size / tokenRecordSize;
-    std::size_t slot = 0;
-    for (; slot < slots; ++slot) {
-        ScriptTokenEntry entry;
-        if (!readStoredToken(record.data, record.size, slot * tokenRecordSize, entry, mayNeedFixups)) break;
+    ScriptTokenEntry entry;
+    while (next(entry)) {
         const std::uint16_t kind = entry.kind;
         if (state == State::Plain) {
             if (kind == token::Divide) {
@@ -253,10 +176,55 @@ KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEnt
         state = State::Plain;
         if (kind != token::Ignored) keep(entry);
     }
-    // No end token before the last whole token.
-    if (slot == slots) throwOutsideResource();
     // A "/" with nothing after it is kept.
     if (state == State::AfterDivide) keep(divide);
+}
+
+// Decoded entries wait here until their list is made at its final size; each thread decodes
+// one record at a time.
+ScriptTokenEntry* threadDecodedEntries(std::size_t room) {
+    thread_local std::unique_ptr<ScriptTokenEntry[]> entries;
+    thread_local std::size_t capacity = 0;
+    if (room > capacity) {
+        capacity = std::max(room, 2 * capacity);
+        entries = std::make_unique_for_overwrite<ScriptTokenEntry[]>(capacity);
+    }
+    return entries.get();
+}
+} // namespace
+
+DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
+    DecodedScriptTokens decoded;
+    ScriptTokenEntry* entries = threadDecodedEntries(keptTokenRoom(record));
+    std::size_t count = 0;
+    decoded.mayNeedFixups = decodeEach(record, [&](const ScriptTokenEntry& entry) { entries[count++] = entry; });
+    decoded.tokens = ScriptTokenList::fromEntries(entries, count, record);
+    return decoded;
+}
+
+KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept, std::size_t* marks) {
+    // Counted in locals, which the loop keeps in registers.
+    std::size_t count = 0;
+    std::size_t markCount = 0;
+    bool mayNeedFixups = false;
+    const std::size_t slots = record.size / tokenRecordSize;
+    std::size_t slot = 0; // stops at the end token, or at `slots` when there is none
+    const auto next = [&](ScriptTokenEntry& entry) {
+        if (slot == slots || !readStoredToken(record.data, record.size, slot * tokenRecordSize, entry, mayNeedFixups))
+            return false;
+        ++slot;
+        return true;
+    };
+    const auto keep = [&](const ScriptTokenEntry& entry) {
+        // The handler and closing keywords lie in the small run from Handler to EndHandler.
+        if (static_cast<unsigned>(entry.kind - token::Handler) <= unsigned{token::EndHandler - token::Handler} &&
+            (entry.kind == token::Handler || entry.kind == token::EndHandler))
+            marks[markCount++] = count;
+        kept[count++] = entry;
+    };
+    keepUncommented(next, keep);
+    // No end token before the last whole token.
+    if (slot == slots) throwOutsideResource();
     KeptScriptTokens decoded;
     decoded.count = count;
     decoded.markCount = markCount;
@@ -264,29 +232,19 @@ KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEnt
     return decoded;
 }
 
-DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record) {
-    const std::size_t room = keptTokenRoom(record);
-    ScriptTokenEntry* entries = threadDecodedEntries(room);
-    thread_local std::vector<std::size_t> marks;
-    marks.resize(std::max(marks.size(), room));
-    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, entries, marks.data());
-    DecodedScriptTokens decoded;
-    decoded.mayNeedFixups = kept.mayNeedFixups;
-    for (std::size_t i = 0; i < kept.markCount; ++i)
-        decoded.handlerKeywords += entries[marks[i]].kind == token::Handler ? 1 : 0;
-    decoded.tokens = ScriptTokenList::fromEntries(entries, kept.count, record);
-    return decoded;
-}
-
-std::size_t filterScriptTokenList(ScriptTokenList& tokens) {
+void filterScriptTokenList(ScriptTokenList& tokens) {
     // Compacted in place: the filter has never kept more tokens than it has taken.
     ScriptTokenEntry* entries = tokens.editableEntries();
+    std::size_t taken = 0;
     std::size_t kept = 0;
-    TokenFilter filter([&](const ScriptTokenEntry& entry) { entries[kept++] = entry; });
-    for (std::size_t i = 0; i < tokens.size(); ++i) filter.take(ScriptTokenEntry(entries[i]));
-    const std::size_t handlerKeywords = filter.finish();
+    keepUncommented(
+        [&](ScriptTokenEntry& entry) {
+            if (taken == tokens.size()) return false;
+            entry = entries[taken++];
+            return true;
+        },
+        [&](const ScriptTokenEntry& entry) { entries[kept++] = entry; });
     tokens.keepFirst(kept);
-    return handlerKeywords;
 }
 
 } // namespace vorn

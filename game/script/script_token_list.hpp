@@ -70,27 +70,22 @@ struct DecodedScriptTokens {
     // Some text reads, folded, as one of the names the corrections of faulty original
     // scripts look at; without one, no correction can change the list.
     bool mayNeedFixups = false;
-    // Handler keywords among the kept tokens (counted by `decodeKeptScriptTokenList` only).
-    std::size_t handlerKeywords = 0;
 };
 
 DecodedScriptTokens decodeScriptTokenList(ResourceBytes record);
 
 // Drops comments ("/" "/" up to the line break, which is kept, or to the end) and ignored
-// tokens, in place; returns the number of handler keywords kept.
-std::size_t filterScriptTokenList(ScriptTokenList& tokens);
+// tokens, in place.
+void filterScriptTokenList(ScriptTokenList& tokens);
 
 // Decoding and filtering in one pass: every token is checked as `decodeScriptTokenList`
-// checks it, with the same failures, and the list holds what `filterScriptTokenList` would
-// keep of it. The corrections of faulty original scripts work on the list as stored, so
-// when `mayNeedFixups` is set the list must be decoded again without filtering.
-DecodedScriptTokens decodeKeptScriptTokenList(ResourceBytes record);
-
-// What `decodeKeptScriptTokenList` decodes, written to `kept` (room for at least
-// `keptTokenRoom(record)` entries) instead of a list of its own: the texts of the entries
+// checks it, with the same failures, and `kept` (room for at least `keptTokenRoom(record)`
+// entries) receives what `filterScriptTokenList` would keep of it; the texts of the entries
 // lie in `record`. For a builder that puts the entries into storage of its own. `marks`
 // (room as for `kept`) receives, in order, the positions in `kept` of the handler and
-// closing keywords, which are all a handler index needs to look at.
+// closing keywords, which are all a handler index needs to look at. The corrections of
+// faulty original scripts work on the list as stored, so when `mayNeedFixups` is set the
+// record must be decoded again without filtering.
 struct KeptScriptTokens {
     std::size_t count = 0;
     std::size_t markCount = 0;

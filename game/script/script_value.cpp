@@ -31,15 +31,7 @@ bool sameValue(const ScriptValue& a, const ScriptValue& b) {
 
 std::string foldName(std::string_view bytes) {
     std::string folded(bytes);
-    // Eight bytes at a time: names are folded whenever a script or entity is opened.
-    char* at = folded.data();
-    const std::size_t size = folded.size();
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const std::uint64_t word = detail::foldEightBytes(detail::loadEightBytes(at + i));
-        std::memcpy(at + i, &word, 8);
-    }
-    for (; i < size; ++i) at[i] = foldByte(at[i]);
+    writeFoldedName(folded, folded.data());
     return folded;
 }
 
