@@ -132,15 +132,6 @@ struct UnfoldedName {
     explicit UnfoldedName(std::string_view name) : written(name), hash(hashName(name)) {}
 };
 
-// A folded name and its hash; a lookup key for the tables below.
-struct HashedName {
-    std::string text;
-    std::size_t hash = 0;
-
-    HashedName() = default;
-    explicit HashedName(std::string folded) : text(std::move(folded)), hash(hashName(text)) {}
-};
-
 // A name that is folded already, with the hash of its text: a lookup key for the tables
 // below that is neither hashed nor folded again.
 struct FoldedName {
@@ -153,7 +144,6 @@ struct NameHash {
     std::size_t operator()(std::string_view name) const { return hashName(name); }
     std::size_t operator()(const std::string& name) const { return hashName(name); }
     std::size_t operator()(const char* name) const { return hashName(name); }
-    std::size_t operator()(const HashedName& name) const { return name.hash; }
     std::size_t operator()(const UnfoldedName& name) const { return name.hash; }
     std::size_t operator()(const FoldedName& name) const { return name.hash; }
 };
@@ -163,7 +153,6 @@ struct NameEqual {
     static std::string_view view(std::string_view name) { return name; }
     static std::string_view view(const std::string& name) { return name; }
     static std::string_view view(const char* name) { return name; }
-    static std::string_view view(const HashedName& name) { return name.text; }
     static std::string_view view(const FoldedName& name) { return name.text; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const {
         return view(a) == view(b);

@@ -95,12 +95,10 @@ bool supersededLater(const KeptTexts& text, const FoundHandler* found, std::size
 }
 
 bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.folded() == folded; }
-bool sameName(const IndexedHandler& entry, const HashedName& folded) { return entry.folded() == folded.text; }
 bool sameName(const IndexedHandler& entry, const FoldedName& folded) { return entry.folded() == folded.text; }
 bool sameName(const IndexedHandler& entry, const UnfoldedName& name) { return sameFoldedName(name.written, entry.folded()); }
 
 std::size_t hashOf(std::string_view folded) { return hashName(folded); }
-std::size_t hashOf(const HashedName& folded) { return folded.hash; }
 std::size_t hashOf(const FoldedName& folded) { return folded.hash; }
 std::size_t hashOf(const UnfoldedName& name) { return name.hash; }
 
@@ -156,10 +154,8 @@ struct ScriptProgram::Impl {
     void compile(const IndexedHandler& entry) const;
 
     template <typename Name> const CompiledHandler* compiledHandler(const Name& name) const {
-        const IndexedHandler* entry = find(name);
-        if (entry == nullptr) return nullptr;
-        if (entry->compiled == nullptr) compile(*entry);
-        return entry->compiled;
+        const IndexedHandler* entry = compiledEntry(name);
+        return entry != nullptr ? entry->compiled : nullptr;
     }
 };
 
@@ -348,10 +344,6 @@ ScriptProgram::~ScriptProgram() { release(impl_); }
 bool ScriptProgram::hasHandler(std::string_view foldedName) const { return impl_->find(foldedName) != nullptr; }
 
 const CompiledHandler* ScriptProgram::compiledHandler(std::string_view foldedName) const {
-    return impl_->compiledHandler(foldedName);
-}
-
-const CompiledHandler* ScriptProgram::compiledHandler(const HashedName& foldedName) const {
     return impl_->compiledHandler(foldedName);
 }
 

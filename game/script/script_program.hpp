@@ -38,7 +38,6 @@ public:
     // no handler of that name. Compile errors come as "handler NAME: " + message with
     // the original code. The handler stays valid as long as the program.
     const CompiledHandler* compiledHandler(std::string_view foldedName) const;
-    const CompiledHandler* compiledHandler(const HashedName& foldedName) const;
     const CompiledHandler* compiledHandler(const FoldedName& foldedName) const;
     // The same for a name as written; `foldedName` is set to the handler's folded name,
     // which lives as long as the program.
