@@ -79,9 +79,6 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
         auto& states = isCast ? actorStates : propStates;
         auto& names = isCast ? actorNames : propNames;
         contexts.reserve(contexts.size() + items.size());
-        // Grown by doubling: casts are opened one after another.
-        if (names.size() + items.size() > names.capacity())
-            names.reserve(std::max(names.size() + items.size(), 2 * names.capacity()));
         // A cast's figures are mostly named in order, so each record is first tried just
         // after the one before it, which spares the search from the root of the table.
         auto next = states.end();
