@@ -2,8 +2,13 @@
 // The state of one actor or prop (together: figures) while its cast or shop is open.
 // Navigation moves it, composition draws it, balls hit it, checkpoints store it.
 
+#include "game/host/node_pool.hpp"
+
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace vorn {
 
@@ -31,6 +36,11 @@ struct FigureState {
     bool positioned = true;
     bool awaitingPlacement = false;
 };
+
+// The records of the open actors or props by lower-case name, in name order (checkpoints
+// store them, composition walks them in that order).
+using FigureTable = std::map<std::string, FigureState, std::less<std::string>,
+                             PooledAllocator<std::pair<const std::string, FigureState>>>;
 
 // Gives a record just made the name and owner of a figure opened from the entity filed
 // under `entityName`; every other field keeps its initial value.

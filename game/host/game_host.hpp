@@ -224,8 +224,8 @@ public:
     ContextTable actors;
     ContextTable props;
     ContextTable flats;
-    std::map<std::string, FigureState> actorStates;
-    std::map<std::string, FigureState> propStates;
+    FigureTable actorStates;
+    FigureTable propStates;
     std::vector<std::string> actorNames; // in opening order
     std::vector<std::string> propNames;
     ContextTable sceneContexts;                      // of the open set, by scene name

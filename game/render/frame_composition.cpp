@@ -132,7 +132,7 @@ std::optional<PoseFrame> choosePoseFrame(const ResourcePose& pose, const FigureS
     return *gathered[static_cast<std::size_t>(playList[static_cast<std::size_t>(n % static_cast<std::int64_t>(playList.size()))])];
 }
 
-void collectVisibleEntities(const GameHost& host, const std::map<std::string, FigureState>& entities, bool actorMode,
+void collectVisibleEntities(const GameHost& host, const FigureTable& entities, bool actorMode,
                             const CompositionView& view, DrawLists& lists) {
     const ContextKind kind = actorMode ? ContextKind::cast : ContextKind::shop;
     for (const auto& [name, state] : entities) {

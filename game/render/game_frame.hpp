@@ -102,7 +102,7 @@ struct DrawLists {
     std::vector<GameFrame::Draw> positioned;
     std::vector<GameFrame::Draw> flat;
 };
-void collectVisibleEntities(const GameHost& host, const std::map<std::string, FigureState>& entities, bool actorMode,
+void collectVisibleEntities(const GameHost& host, const FigureTable& entities, bool actorMode,
                             const CompositionView& view, DrawLists& lists);
 
 // The frame of the pose to show for the figure: by view angle for actors (relative to the

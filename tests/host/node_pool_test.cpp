@@ -1,0 +1,85 @@
+#include "game/host/figure_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+std::string figureName(int i) { return "figure" + std::to_string(i); }
+
+std::set<const FigureState*> addressesOf(const FigureTable& table) {
+    std::set<const FigureState*> addresses;
+    for (const auto& [name, state] : table) addresses.insert(&state);
+    return addresses;
+}
+
+TEST(NodePool, ErasedRecordsAreUsedAgainAndTheTableStaysInOrder) {
+    FigureTable table;
+    for (int i = 0; i < 100; ++i) fillInitialFigureState(table[figureName(i)], "crew", figureName(i));
+    std::set<const FigureState*> erased;
+    for (int i = 0; i < 100; i += 2) {
+        erased.insert(&table.at(figureName(i)));
+        table.erase(figureName(i));
+    }
+    for (int i = 100; i < 150; ++i) fillInitialFigureState(table[figureName(i)], "crew", figureName(i));
+
+    std::set<const FigureState*> reused;
+    for (int i = 100; i < 150; ++i) reused.insert(&table.at(figureName(i)));
+    EXPECT_EQ(reused, erased);
+
+    ASSERT_EQ(table.size(), 100u);
+    std::string previous;
+    for (const auto& [name, state] : table) {
+        EXPECT_LT(previous, name);
+        EXPECT_EQ(state.name, name);
+        EXPECT_EQ(state.owner, "crew:" + name);
+        EXPECT_EQ(state.label, "none");
+        previous = name;
+    }
+}
+
+TEST(NodePool, AMovedTableKeepsItsRecordsWhereTheyAreAndTheEmptiedOneFillsAgain) {
+    auto taken = std::make_unique<FigureTable>();
+    FigureTable kept;
+    for (int i = 0; i < 40; ++i) (*taken)[figureName(i)].x = i;
+    const std::set<const FigureState*> before = addressesOf(*taken);
+    kept[figureName(999)].x = -1; // dropped by the assignment
+
+    kept = std::move(*taken);
+    EXPECT_EQ(addressesOf(kept), before);
+
+    // The emptied table is filled again and dropped before the records it gave away.
+    for (int i = 0; i < 40; ++i) (*taken)[figureName(i + 1000)].x = i;
+    EXPECT_EQ(taken->size(), 40u);
+    taken.reset();
+
+    ASSERT_EQ(kept.size(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(kept.at(figureName(i)).x, i);
+    FigureTable swapped;
+    swapped.swap(kept);
+    EXPECT_EQ(addressesOf(swapped), before);
+}
+
+TEST(NodePool, ACopiedTableHasRecordsOfItsOwn) {
+    FigureTable original;
+    for (int i = 0; i < 20; ++i) original[figureName(i)].y = i;
+    auto copy = std::make_unique<FigureTable>(original);
+    EXPECT_FALSE(copy->get_allocator() == original.get_allocator());
+    for (const FigureState* address : addressesOf(*copy)) EXPECT_EQ(addressesOf(original).count(address), 0u);
+
+    FigureTable assigned;
+    assigned[figureName(500)].y = 5;
+    assigned = original;
+    copy.reset(); // the original's records do not depend on the copy
+    EXPECT_EQ(assigned.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(original.at(figureName(i)).y, i);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(assigned.at(figureName(i)).y, i);
+}
+
+} // namespace
+} // namespace vorn
