@@ -39,6 +39,7 @@ void GameHost::loadGame(const std::filesystem::path& path) {
     // From here on nothing fails. The contexts and resources of the running game are released
     // once no handler of theirs runs any more.
     pendingContexts.splice(pendingContexts.end(), liveContexts);
+    contextNodes.takeOver(fresh.contextNodes);
     liveContexts.splice(liveContexts.end(), fresh.liveContexts);
     for (auto& resource : openResources) pendingResources.push_back(std::move(resource));
     openResources = std::move(fresh.openResources);

@@ -24,6 +24,7 @@
 #include "game/host/figure_state.hpp"
 #include "game/host/media_request.hpp"
 #include "game/host/navigation_state.hpp"
+#include "game/host/node_pool.hpp"
 #include "game/host/resource_index.hpp"
 #include "game/host/text_item.hpp"
 #include "game/script/name_table.hpp"
@@ -215,8 +216,11 @@ public:
 
     // Contexts stay where they were made: released ones are spliced over to the pending list,
     // so the pointers the tables and the call stack hold stay good until they are destroyed.
-    std::list<Context> liveContexts;
-    std::list<Context> pendingContexts;
+    // Both lists take their nodes from one pool: opening a cast makes a context per figure.
+    using ContextList = std::list<Context, PooledAllocator<Context>>;
+    PooledAllocator<Context> contextNodes;
+    ContextList liveContexts{contextNodes};
+    ContextList pendingContexts{contextNodes};
     std::vector<std::unique_ptr<ResourceContext>> pendingResources;
 
     ContextTable casts;

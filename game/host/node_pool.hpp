@@ -7,17 +7,23 @@
 // next one. The pool is the table's alone (a copy of a table gets a new one) and goes with
 // the nodes when the table is moved or swapped, so a table is exactly as safe to use from
 // a thread as before; its memory is given back when the last table using it is gone.
+//
+// Lists that pass nodes to each other (splicing) share one pool. Nodes of a list with a
+// pool of its own are passed over once the receiving pool has taken over that pool
+// (`PooledAllocator::takeOver`): it then owns the other pool's blocks, and the other pool
+// hands out and takes back the receiving pool's nodes from then on.
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
 namespace vorn {
 
-class NodePool {
+class NodePool : public std::enable_shared_from_this<NodePool> {
 public:
     NodePool() = default;
     NodePool(const NodePool&) = delete;
@@ -44,6 +50,31 @@ public:
     }
 
     void give(void* node) noexcept { free_ = ::new (node) FreeNode{free_}; }
+
+    // The pool whose nodes this one hands out: itself, unless another took it over.
+    NodePool& acting() {
+        NodePool* pool = this;
+        while (pool->actingFor_ != nullptr) pool = pool->actingFor_.get();
+        return *pool;
+    }
+
+    // Takes over `other`'s blocks and nodes; `other` acts for this pool from then on. Both
+    // pools hold nodes of one size, or `other` has not made any.
+    void takeOver(NodePool& other) {
+        NodePool& taken = other.acting();
+        if (&taken == this) return;
+        if (taken.nodeBytes_ != 0 && nodeBytes_ == 0) nodeBytes_ = taken.nodeBytes_;
+        if (taken.nodeBytes_ != 0 && taken.nodeBytes_ != nodeBytes_) throw std::logic_error("pools of other nodes");
+        for (auto& block : taken.blocks_) blocks_.push_back(std::move(block));
+        taken.blocks_.clear();
+        while (taken.free_ != nullptr) {
+            FreeNode* node = taken.free_;
+            taken.free_ = node->next;
+            give(node);
+        }
+        for (; taken.unused_ > 0; --taken.unused_, taken.next_ += nodeBytes_) give(taken.next_);
+        taken.actingFor_ = shared_from_this();
+    }
 
 private:
     struct FreeNode {
@@ -72,6 +103,7 @@ private:
     std::size_t unused_ = 0;
     std::size_t lastBlockNodes_ = 0;
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::shared_ptr<NodePool> actingFor_; // the pool that took this one over
 };
 
 // Single nodes come from the pool; anything else (a table's other allocations, if any) from
@@ -96,20 +128,28 @@ public:
         if (count == 1) {
             // A table whose nodes were moved away makes a new pool when it is filled again.
             if (pool_ == nullptr) pool_ = std::make_shared<NodePool>();
-            if (pool_->holds(sizeof(T))) return static_cast<T*>(pool_->take());
+            NodePool& pool = pool_->acting();
+            if (pool.holds(sizeof(T))) return static_cast<T*>(pool.take());
         }
         return static_cast<T*>(::operator new(count * sizeof(T)));
     }
 
     void deallocate(T* items, std::size_t count) noexcept {
-        if (count == 1 && pool_ != nullptr && pool_->holds(sizeof(T)))
-            pool_->give(items);
+        NodePool* pool = pool_ != nullptr ? &pool_->acting() : nullptr;
+        if (count == 1 && pool != nullptr && pool->holds(sizeof(T)))
+            pool->give(items);
         else
             ::operator delete(static_cast<void*>(items));
     }
 
+    // After this, nodes made by `other` may be passed to tables using this allocator.
+    void takeOver(const PooledAllocator& other) {
+        if (pool_ != nullptr && other.pool_ != nullptr) pool_->acting().takeOver(*other.pool_);
+    }
+
     template <typename Other> bool operator==(const PooledAllocator<Other>& other) const noexcept {
-        return pool_ == other.pool_;
+        if (pool_ == nullptr || other.pool_ == nullptr) return pool_ == other.pool_;
+        return &pool_->acting() == &other.pool_->acting();
     }
 
 private:

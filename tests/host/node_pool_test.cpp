@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -79,6 +81,34 @@ TEST(NodePool, ACopiedTableHasRecordsOfItsOwn) {
     EXPECT_EQ(assigned.size(), 20u);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(original.at(figureName(i)).y, i);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(assigned.at(figureName(i)).y, i);
+}
+
+TEST(NodePool, AListTakesOverTheNodesOfAnotherPoolAndOutlivesIt) {
+    using List = std::list<std::string, PooledAllocator<std::string>>;
+    PooledAllocator<std::string> ours;
+    List live(ours);
+    List pending(ours);
+    for (int i = 0; i < 30; ++i) live.push_back(figureName(i));
+    auto other = std::make_unique<List>();
+    for (int i = 0; i < 50; ++i) other->push_back(figureName(100 + i));
+    other->erase(other->begin()); // a free node of the other pool
+    const std::string* kept = &other->back();
+    EXPECT_FALSE(live.get_allocator() == other->get_allocator());
+
+    pending.splice(pending.end(), live);
+    ours.takeOver(other->get_allocator());
+    EXPECT_TRUE(live.get_allocator() == other->get_allocator());
+    live.splice(live.end(), *other);
+    other.reset();
+
+    EXPECT_EQ(&live.back(), kept);
+    ASSERT_EQ(live.size(), 49u);
+    EXPECT_EQ(live.front(), figureName(101));
+    pending.clear();
+    for (int i = 0; i < 200; ++i) live.push_back(figureName(i)); // reuses and grows the pool
+    live.erase(live.begin(), std::next(live.begin(), 49));
+    ASSERT_EQ(live.size(), 200u);
+    EXPECT_EQ(live.back(), figureName(199));
 }
 
 } // namespace
