@@ -2,7 +2,7 @@
 // The state of one actor or prop (together: figures) while its cast or shop is open.
 // Navigation moves it, composition draws it, balls hit it, checkpoints store it.
 
-#include "game/host/node_pool.hpp"
+#include "shared/node_pool.hpp"
 
 #include <cstdint>
 #include <functional>

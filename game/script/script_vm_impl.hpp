@@ -4,6 +4,7 @@
 
 #include "game/script/script_error.hpp"
 #include "game/script/script_vm.hpp"
+#include "shared/node_pool.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -134,7 +135,10 @@ struct ScriptVM::Impl {
     // another machine never matches.
     std::uint64_t globalsEpoch = newGlobalsEpoch();
     static std::uint64_t newGlobalsEpoch();
-    using BuiltinTable = std::unordered_map<std::uint16_t, const ScriptBuiltin>;
+    // A host binds a couple of hundred builtins as it starts; their nodes come from a pool.
+    using BuiltinTable =
+        std::unordered_map<std::uint16_t, const ScriptBuiltin, std::hash<std::uint16_t>, std::equal_to<std::uint16_t>,
+                           PooledAllocator<std::pair<const std::uint16_t, const ScriptBuiltin>>>;
     BuiltinTable builtins;
     // Builtins unbound while a call ran, kept alive until no call runs: one of them may be
     // the one running. Each keeps the table's node it was made in, so it stays where it was.
