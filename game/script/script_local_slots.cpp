@@ -2,11 +2,6 @@
 
 namespace vorn {
 
-void LocalSlotTable::clear() {
-    names_.clear();
-    if (!byName_.empty()) byName_.clear();
-}
-
 std::int32_t LocalSlotTable::slotFor(std::string_view folded) const { return slotAmong(names_, byName_, folded); }
 
 void LocalSlotTable::add(std::string_view folded) {

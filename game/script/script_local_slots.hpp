@@ -14,8 +14,11 @@ namespace vorn {
 
 class LocalSlotTable {
 public:
-    // Empties the table, keeping its room.
-    void clear();
+    // Empties the table, keeping its room; done before every handler.
+    void clear() {
+        names_.clear();
+        if (!byName_.empty()) byName_.clear();
+    }
     std::int32_t slotFor(std::string_view folded) const;
     // Gives `folded` the next slot unless it has one.
     void add(std::string_view folded);
