@@ -1,7 +1,6 @@
 #include "game/script/script_program.hpp"
 
 #include "game/formats/fnv1a.hpp"
-#include "game/formats/resource_names.hpp"
 #include "game/script/script_error.hpp"
 #include "game/script/script_fixups.hpp"
 #include "game/script/script_handler_compiler.hpp"
@@ -41,10 +40,12 @@ static_assert(std::is_trivially_destructible_v<IndexedHandler>);
 // A handler as the walk over the tokens finds it, before its entry is made: small enough to
 // sort and thin out without moving whole entries.
 struct FoundHandler {
-    std::size_t hash;
-    std::size_t nameToken;
+    std::size_t hash;       // set once the name is folded
+    const char* name;       // folded, in the program's block; before that, as written
+    std::uint8_t nameSize;  // a name is a text, of at most 255 bytes
     HandlerRange range;
-    bool kept; // no later handler of the same name replaces it
+
+    std::string_view folded() const { return {name, nameSize}; }
 };
 
 // Most programs have a few handlers: their walk keeps what it finds on the stack, and orders
@@ -59,39 +60,22 @@ FoundHandler* threadFoundHandlers(std::size_t room) {
     return found.data();
 }
 
-// The kept tokens of the record being built, and the positions of their handler and
-// closing keywords, wait here until the program's block is made at its final size; each
-// thread builds one program at a time.
+// The kept tokens of the record being built, and the positions of their handler and closing
+// keywords, wait here until the program's block is made at its final size; each thread
+// builds one program at a time.
 struct KeptScratch {
-    ScriptTokenEntry* entries;
-    std::size_t* marks;
+    std::unique_ptr<ScriptTokenEntry[]> entries;
+    std::unique_ptr<std::size_t[]> marks;
+    std::size_t room = 0;
 };
-KeptScratch threadKeptScratch(std::size_t room) {
-    thread_local std::unique_ptr<ScriptTokenEntry[]> entries;
-    thread_local std::unique_ptr<std::size_t[]> marks;
-    thread_local std::size_t capacity = 0;
-    if (room > capacity) {
-        capacity = std::max(room, 2 * capacity);
-        entries = std::make_unique_for_overwrite<ScriptTokenEntry[]>(capacity);
-        marks = std::make_unique_for_overwrite<std::size_t[]>(capacity);
+KeptScratch& threadKeptScratch(std::size_t room) {
+    thread_local KeptScratch scratch;
+    if (room > scratch.room) {
+        scratch.room = std::max(room, 2 * scratch.room);
+        scratch.entries = std::make_unique_for_overwrite<ScriptTokenEntry[]>(scratch.room);
+        scratch.marks = std::make_unique_for_overwrite<std::size_t[]>(scratch.room);
     }
-    return {entries.get(), marks.get()};
-}
-
-// The text of a kept token, in the bytes its texts lie in.
-struct KeptTexts {
-    const ScriptTokenEntry* kept;
-    const char* texts;
-
-    std::string_view operator()(std::size_t i) const { return {texts + kept[i].textBegin, kept[i].textSize}; }
-};
-
-// Whether a later handler of the same name replaces the found one.
-bool supersededLater(const KeptTexts& text, const FoundHandler* found, std::size_t foundCount, std::size_t i) {
-    const std::string_view name = text(found[i].nameToken);
-    for (std::size_t later = i + 1; later < foundCount && found[later].hash == found[i].hash; ++later)
-        if (sameNameIgnoringCase(name, text(found[later].nameToken))) return true;
-    return false;
+    return scratch;
 }
 
 bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.folded() == folded; }
@@ -106,11 +90,17 @@ constexpr std::size_t roundUp(std::size_t offset, std::size_t alignment) {
     return (offset + alignment - 1) / alignment * alignment;
 }
 
+// A program keeps spare room, lent to its handlers' arenas in turn as they compile, sized
+// for the largest of its handlers that are small enough: then compiling a small handler
+// allocates nothing. Larger handlers would gain little, as they need a block of their own
+// anyway, and a program whose handlers never compile should not hold much room for them.
+constexpr std::size_t largestSpareRoom = 2048;
+
 } // namespace
 
 // The head of a program's block; after it come the rooms handlers compile into, the handler
-// index, the kept token entries, a copy of the bytes their texts lie in and the folded
-// handler names.
+// index, the kept token entries, their texts, the folded handler names and the spare room
+// lent to the handlers' arenas.
 struct ScriptProgram::Impl {
     Impl() {} // filled by the builder; nothing to clear first
     Impl(const Impl&) = delete;
@@ -131,6 +121,11 @@ struct ScriptProgram::Impl {
     mutable std::optional<std::vector<ScriptToken>> tokenCopy; // made for tokens() only
 
     const HandlerRange* ranges = nullptr; // one per entry, in order
+    // The part of the spare room not lent for good yet. A compile takes all of it and gives
+    // back what its handler does not keep; meanwhile it is nullptr, and a compile on another
+    // thread lends its arena nothing.
+    mutable std::atomic<std::byte*> spare{nullptr};
+    std::byte* spareEnd = nullptr; // nullptr when the program has no spare room
     template <typename Name> const IndexedHandler* find(const Name& name) const {
         const std::size_t hash = hashOf(name);
         const IndexedHandler* const end = handlersEnd;
@@ -163,15 +158,20 @@ void ScriptProgram::Impl::compile(const IndexedHandler& entry) const {
     // A handler that fails to compile is not kept, and fails again when next asked for.
     const std::size_t at = static_cast<std::size_t>(&entry - handlers);
     CompiledHandler* made = new (compiledRooms + at * sizeof(CompiledHandler)) CompiledHandler();
+    std::byte* const room = spareEnd != nullptr ? spare.exchange(nullptr, std::memory_order_acquire) : nullptr;
+    if (room != nullptr) made->arena.lendFirstBlock(room, static_cast<std::size_t>(spareEnd - room));
     try {
         compileScriptHandlerInto(tokens, ranges[at].begin, ranges[at].end, *made);
     } catch (const ScriptError& error) {
         made->~CompiledHandler();
+        if (room != nullptr) spare.store(room, std::memory_order_release);
         rethrowWithPrefix(error, "handler " + std::string(entry.folded()) + ": ");
     } catch (...) {
         made->~CompiledHandler();
+        if (room != nullptr) spare.store(room, std::memory_order_release);
         throw;
     }
+    if (room != nullptr) spare.store(room + made->arena.closeLentBlock(), std::memory_order_release);
     entry.compiled = made;
 }
 
@@ -197,7 +197,7 @@ std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
 ScriptProgram::Impl* ScriptProgram::buildFromTokenList(ScriptTokenList tokens) {
     filterScriptTokenList(tokens);
     const ScriptTokenEntry* kept = tokens.entries();
-    std::size_t* const marks = threadKeptScratch(tokens.size()).marks;
+    std::size_t* const marks = threadKeptScratch(tokens.size()).marks.get();
     std::size_t markCount = 0;
     for (std::size_t j = 0; j < tokens.size(); ++j)
         if (kept[j].kind == token::Handler || kept[j].kind == token::EndHandler) marks[markCount++] = j;
@@ -206,16 +206,18 @@ ScriptProgram::Impl* ScriptProgram::buildFromTokenList(ScriptTokenList tokens) {
 
 // One walk over the handler and closing keywords of the kept tokens: a handler keyword
 // followed by its name opens a handler, which the next handler or closing keyword after the
-// name ends (or the list's end). Entries are sorted by hash; of handlers with the same name,
-// the later one is kept. All is found before the block is made, at its final size.
+// name ends (or the list's end). All is found before the block is made, at its final size;
+// the names are then folded and hashed in one pass straight into the block, and entries
+// sorted by hash. Of handlers with the same name, the later one is kept; the index and the
+// names have room for every handler found, as one replaced by a later one is rare.
 ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* kept, std::size_t count,
                                                         std::string_view texts, const std::size_t* marks,
                                                         std::size_t markCount) {
-    const KeptTexts text{kept, texts.data()};
     // Every handler found has a handler keyword among the marks.
     FoundHandler few[fewHandlers];
     FoundHandler* const found = markCount <= fewHandlers ? few : threadFoundHandlers(markCount);
     std::size_t foundCount = 0;
+    std::size_t nameBytes = 0;
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::size_t open = none; // the handler whose end is not found yet
     for (std::size_t mark = 0; mark < markCount; ++mark) {
@@ -226,9 +228,48 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
             open = none;
         }
         if (kind != token::Handler || j + 1 == count) continue;
-        if (kept[j + 1].kind != token::Identifier) throw ScriptError(14, "code name expected");
-        found[foundCount] = {hashName(text(j + 1)), j + 1, HandlerRange{j + 2, count}, true};
+        const ScriptTokenEntry& name = kept[j + 1];
+        if (name.kind != token::Identifier) throw ScriptError(14, "code name expected");
+        found[foundCount] = {0, texts.data() + name.textBegin, name.textSize, HandlerRange{j + 2, count}};
+        nameBytes += name.textSize;
         open = foundCount++;
+    }
+    // The room grows with the handler's tokens: only a handler longer than the longest small
+    // one so far can need more.
+    std::size_t spareBytes = 0;
+    std::size_t longestSmall = 0;
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        const std::size_t tokens = found[i].range.end - found[i].range.begin;
+        if (tokens <= longestSmall) continue;
+        const std::size_t room = HandlerArena::roomForTokens(tokens);
+        if (room > largestSpareRoom) continue;
+        longestSmall = tokens;
+        spareBytes = room;
+    }
+
+    const std::size_t roomsAt = roundUp(sizeof(Impl), alignof(CompiledHandler));
+    const std::size_t handlersAt = roundUp(roomsAt + foundCount * sizeof(CompiledHandler), alignof(IndexedHandler));
+    const std::size_t rangesAt = roundUp(handlersAt + foundCount * sizeof(IndexedHandler), alignof(HandlerRange));
+    const std::size_t entriesAt = roundUp(rangesAt + foundCount * sizeof(HandlerRange), alignof(ScriptTokenEntry));
+    const std::size_t textsAt = entriesAt + count * sizeof(ScriptTokenEntry);
+    const std::size_t namesAt = textsAt + texts.size();
+    // Names are folded a word at a time, and the last word is stored whole.
+    const std::size_t spareAt = roundUp(namesAt + nameBytes + (foundCount != 0 ? 8 : 0), HandlerArena::alignment);
+    std::byte* const block = static_cast<std::byte*>(::operator new(spareAt + spareBytes));
+    // Nothing below throws: the block is the program's from here on.
+    Impl* const impl = new (block) Impl();
+    ScriptTokenEntry* const entries = reinterpret_cast<ScriptTokenEntry*>(block + entriesAt);
+    char* const textCopy = reinterpret_cast<char*>(block + textsAt);
+    if (count != 0) std::memcpy(entries, kept, count * sizeof(ScriptTokenEntry));
+    if (!texts.empty()) std::memcpy(textCopy, texts.data(), texts.size());
+    impl->tokens = ScriptTokenList::viewing(entries, count, {textCopy, texts.size()});
+
+    char* names = reinterpret_cast<char*>(block + namesAt);
+    for (std::size_t i = 0; i < foundCount; ++i) {
+        FoundHandler& handler = found[i];
+        handler.hash = writeFoldedNameHashing(handler.folded(), names);
+        handler.name = names;
+        names += handler.nameSize;
     }
     const auto before = [](const FoundHandler& a, const FoundHandler& b) {
         return a.hash != b.hash ? a.hash < b.hash : a.range.begin < b.range.begin;
@@ -243,48 +284,29 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
             found[at] = moving;
         }
     }
-    std::size_t handlerCount = 0;
-    std::size_t nameBytes = 0;
-    for (std::size_t i = 0; i < foundCount; ++i) {
-        found[i].kept = !supersededLater(text, found, foundCount, i);
-        if (!found[i].kept) continue;
-        ++handlerCount;
-        nameBytes += kept[found[i].nameToken].textSize;
-    }
-
-    const std::size_t roomsAt = roundUp(sizeof(Impl), alignof(CompiledHandler));
-    const std::size_t handlersAt = roundUp(roomsAt + handlerCount * sizeof(CompiledHandler), alignof(IndexedHandler));
-    const std::size_t rangesAt = roundUp(handlersAt + handlerCount * sizeof(IndexedHandler), alignof(HandlerRange));
-    const std::size_t entriesAt = roundUp(rangesAt + handlerCount * sizeof(HandlerRange), alignof(ScriptTokenEntry));
-    const std::size_t textsAt = entriesAt + count * sizeof(ScriptTokenEntry);
-    const std::size_t namesAt = textsAt + texts.size();
-    std::byte* const block = static_cast<std::byte*>(::operator new(namesAt + nameBytes));
-    // Nothing below throws: the block is the program's from here on.
-    Impl* const impl = new (block) Impl();
-    ScriptTokenEntry* const entries = reinterpret_cast<ScriptTokenEntry*>(block + entriesAt);
-    char* const textCopy = reinterpret_cast<char*>(block + textsAt);
-    if (count != 0) std::memcpy(entries, kept, count * sizeof(ScriptTokenEntry));
-    if (!texts.empty()) std::memcpy(textCopy, texts.data(), texts.size());
-    impl->tokens = ScriptTokenList::viewing(entries, count, {textCopy, texts.size()});
 
     IndexedHandler* const handlers = reinterpret_cast<IndexedHandler*>(block + handlersAt);
     HandlerRange* const ranges = reinterpret_cast<HandlerRange*>(block + rangesAt);
-    char* names = reinterpret_cast<char*>(block + namesAt);
     std::size_t made = 0;
     for (std::size_t i = 0; i < foundCount; ++i) {
         const FoundHandler& handler = found[i];
-        if (!handler.kept) continue;
-        const std::string_view name = text(handler.nameToken);
-        writeFoldedName(name, names);
+        // A later handler of the same name, which sorts after it among those of its hash,
+        // replaces it.
+        bool replaced = false;
+        for (std::size_t later = i + 1; !replaced && later < foundCount && found[later].hash == handler.hash; ++later)
+            replaced = found[later].folded() == handler.folded();
+        if (replaced) continue;
         new (&ranges[made]) HandlerRange(handler.range);
-        new (&handlers[made++]) IndexedHandler{handler.hash, names, nullptr, static_cast<std::uint8_t>(name.size())};
-        names += name.size();
+        new (&handlers[made++]) IndexedHandler{handler.hash, handler.name, nullptr, handler.nameSize};
     }
     impl->handlers = handlers;
     impl->handlersEnd = handlers + made;
     impl->ranges = ranges;
     impl->compiledRooms = block + roomsAt;
-
+    if (spareBytes != 0) {
+        impl->spare.store(block + spareAt, std::memory_order_relaxed);
+        impl->spareEnd = block + spareAt + spareBytes;
+    }
     return impl;
 }
 
@@ -295,12 +317,11 @@ ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
 }
 
 ScriptProgram::Impl* ScriptProgram::buildFromRecord(ResourceBytes record) {
-    const KeptScratch scratch = threadKeptScratch(keptTokenRoom(record));
-    const KeptScriptTokens kept = decodeKeptScriptTokensInto(record, scratch.entries, scratch.marks);
+    KeptScratch& scratch = threadKeptScratch(keptTokenRoom(record));
+    const KeptScriptTokens kept =
+        decodeKeptScriptTokensInto(record, scratch.entries.get(), scratch.marks.get());
     if (!kept.mayNeedFixups)
-        return buildFromKeptTokens(scratch.entries, kept.count,
-                                   {reinterpret_cast<const char*>(record.data), record.size}, scratch.marks,
-                                   kept.markCount);
+        return buildFromKeptTokens(scratch.entries.get(), kept.count, kept.texts, scratch.marks.get(), kept.markCount);
     // The corrections of faulty original scripts match the list as stored.
     DecodedScriptTokens stored = decodeScriptTokenList(record);
     const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(record.data, record.size));

@@ -9,7 +9,8 @@
 //
 // Everything a handler compiles to (nodes, statements, blocks, child lists, folded names)
 // lives in the arena of its CompiledHandler and refers to the rest by pointer or span: a
-// handler is one or two allocations, and freeing it walks nothing but its String literals.
+// handler is one or two allocations (none when its program lends it room), and freeing it
+// walks nothing but its String literals.
 
 #include "game/script/script_names.hpp"
 #include "game/script/script_value.hpp"
@@ -122,6 +123,18 @@ public:
 
     // Sizes the first block for a handler of `tokenCount` tokens.
     void expectTokens(std::size_t tokenCount);
+    // Makes `bytes` bytes at `room` (aligned to `alignment`) the first block of an arena that
+    // has none yet, so that a small handler compiles without an allocation of its own. The
+    // arena never frees them. Rooms too small to hold a block's head and a little are
+    // refused.
+    void lendFirstBlock(void* room, std::size_t bytes);
+    // Ends the use of the lent room and tells how many bytes at its start the arena keeps (a
+    // multiple of `alignment`, 0 when it put nothing there); later allocations go elsewhere,
+    // and the rest of the room may be lent to another arena.
+    std::size_t closeLentBlock();
+    // The room to lend an arena for a handler of `tokenCount` tokens so that the first block
+    // it would make fits whole.
+    static std::size_t roomForTokens(std::size_t tokenCount);
     // Every member has its initial value in the class; value-initialising would first
     // clear the whole node for nothing.
     Expr* makeNode() { return ::new (allocate(sizeof(Expr))) Expr; }
@@ -167,9 +180,11 @@ private:
         OwnedLiteral* next;
     };
     void* allocateInNewBlock(std::size_t bytes);
+    static std::size_t firstBlockBytesFor(std::size_t tokenCount);
     Block* last_ = nullptr;
     OwnedLiteral* owned_ = nullptr;
-    std::size_t firstBlockBytes_ = 0;
+    std::uint32_t firstBlockBytes_ = 0; // at most largestFirstBlock
+    bool lent_ = false;                 // the first block is lent, not the arena's to free
 };
 
 struct Statement;

@@ -3,6 +3,7 @@
 #include "game/script/script_fixups.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -143,8 +144,8 @@ template <typename Keep> bool decodeEach(ResourceBytes record, Keep&& keep) {
 // Filtering: drops comments ("/" "/" up to the line break, which is kept, or to the end)
 // and ignored tokens from the entries `next` hands over (false once there are none), and
 // hands the rest to `keep`. A "/" waits to see whether the next token makes it a comment.
-// Its state stays in locals: this loop runs for every token of every program built, and
-// the common token, outside a comment and not a "/", takes the first branch.
+// This serves lists decoded whole (the corrected ones); decoding for a program filters as it
+// reads the stored records, where it can look at the record after a "/" instead of waiting.
 template <typename Next, typename Keep> void keepUncommented(Next&& next, Keep&& keep) {
     enum class State : std::uint8_t { Plain, AfterDivide, InComment };
     State state = State::Plain;
@@ -202,32 +203,136 @@ DecodedScriptTokens decodeScriptTokenList(ResourceBytes record) {
     return decoded;
 }
 
+namespace {
+
+// The kinds that decoding for a program must look at more closely than the common token,
+// which it only copies: the end, ignored tokens, texts, "/" (which may open a comment) and
+// the handler and closing keywords (whose positions the handler index needs). Their low
+// bytes differ, so one look-up by the low byte tells them: the table holds, for each low
+// byte, the kind of that low byte that needs care, or a kind of another low byte where there
+// is none.
+constexpr std::array<std::uint16_t, 256> carefulKinds = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned low = 0; low < 256; ++low) table[low] = static_cast<std::uint16_t>(low ^ 1);
+    for (const std::uint16_t kind : {token::End, token::Ignored, token::StringLiteral, token::Identifier,
+                                     token::Divide, token::Handler, token::EndHandler}) {
+        if (table[kind & 0xff] != ((kind & 0xff) ^ 1)) throw "two careful kinds share a low byte";
+        table[kind & 0xff] = kind;
+    }
+    return table;
+}();
+
+inline bool needsCare(std::uint16_t kind) { return carefulKinds[kind & 0xff] == kind; }
+
+[[noreturn]] void throwNonzeroPadding() { throw std::runtime_error("nonzero script padding"); }
+
+inline ScriptTokenEntry plainEntry(std::uint64_t word) {
+    ScriptTokenEntry entry;
+    entry.kind = static_cast<std::uint16_t>(word);
+    entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 16));
+    return entry;
+}
+
+// Checks the text of the text token stored at `offset` with `word` and points `entry` at it
+// in the record, with the failures readStoredToken has.
+inline void readStoredText(const std::uint8_t* data, std::size_t size, std::size_t offset, std::uint64_t word,
+                           ScriptTokenEntry& entry, bool& mayNeedFixups) {
+    const std::uint32_t distance = static_cast<std::uint32_t>(word >> 16);
+    // A distance of all that is left reaches just past the record.
+    if (distance >= size - offset) {
+        if (distance > size - offset) throw std::runtime_error("script string offset");
+        throwOutsideResource();
+    }
+    const std::size_t textAt = offset + distance;
+    const std::size_t count = data[textAt];
+    if (size - (textAt + 1) < count) throwOutsideResource();
+    entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
+    entry.textSize = static_cast<std::uint8_t>(count);
+    if (!mayNeedFixups) {
+        const std::string_view text{reinterpret_cast<const char*>(data + textAt + 1), count};
+        if (mayBeScriptFixupName(text)) mayNeedFixups = isScriptFixupName(text);
+    }
+}
+
+} // namespace
+
 KeptScriptTokens decodeKeptScriptTokensInto(ResourceBytes record, ScriptTokenEntry* kept, std::size_t* marks) {
+    const std::uint8_t* const data = record.data;
+    const std::size_t size = record.size;
+    const std::size_t slots = size / tokenRecordSize;
     // Counted in locals, which the loop keeps in registers.
     std::size_t count = 0;
     std::size_t markCount = 0;
+    // Kept texts are counted from here, at or before each of them: from the first text met,
+    // as texts follow the token records in the order of their tokens. A text before that
+    // moves it back to its own token's record, before every later text, once at most.
+    constexpr std::size_t noText = static_cast<std::size_t>(-1);
+    std::size_t textsBegin = noText;
     bool mayNeedFixups = false;
-    const std::size_t slots = record.size / tokenRecordSize;
-    std::size_t slot = 0; // stops at the end token, or at `slots` when there is none
-    const auto next = [&](ScriptTokenEntry& entry) {
-        if (slot == slots || !readStoredToken(record.data, record.size, slot * tokenRecordSize, entry, mayNeedFixups))
-            return false;
-        ++slot;
-        return true;
-    };
-    const auto keep = [&](const ScriptTokenEntry& entry) {
-        // The handler and closing keywords lie in the small run from Handler to EndHandler.
-        if (static_cast<unsigned>(entry.kind - token::Handler) <= unsigned{token::EndHandler - token::Handler} &&
-            (entry.kind == token::Handler || entry.kind == token::EndHandler))
+    for (std::size_t slot = 0;; ++slot) {
+        if (slot == slots) throwOutsideResource(); // no end token before the last whole token
+        const std::uint64_t word = tokenRecordAt(data + slot * tokenRecordSize);
+        const std::uint16_t kind = static_cast<std::uint16_t>(word);
+        if ((word >> 48) != 0) {
+            if (kind == token::End) break; // its padding is not read
+            throwNonzeroPadding();
+        }
+        if (!needsCare(kind)) {
+            kept[count++] = plainEntry(word);
+            continue;
+        }
+        ScriptTokenEntry entry = plainEntry(word);
+        if (token::hasText(kind)) {
+            readStoredText(data, size, slot * tokenRecordSize, word, entry, mayNeedFixups);
+            if (entry.textBegin < textsBegin) {
+                const std::size_t from = textsBegin == noText ? entry.textBegin : slot * tokenRecordSize;
+                if (textsBegin != noText)
+                    for (std::size_t i = 0; i < count; ++i)
+                        if (token::hasText(kept[i].kind))
+                            kept[i].textBegin += static_cast<std::uint32_t>(textsBegin - from);
+                textsBegin = from;
+            }
+            entry.textBegin -= static_cast<std::uint32_t>(textsBegin);
+        } else if (kind == token::Handler || kind == token::EndHandler) {
             marks[markCount++] = count;
+        } else if (kind == token::Divide) {
+            // A second "/" right after opens a comment, which runs to the line break (kept) or
+            // to the end; its tokens are checked like all others. Anything else keeps the "/"
+            // and is taken as usual.
+            const bool opensComment =
+                slot + 1 < slots &&
+                static_cast<std::uint16_t>(tokenRecordAt(data + (slot + 1) * tokenRecordSize)) == token::Divide;
+            if (opensComment) {
+                if ((tokenRecordAt(data + (slot + 1) * tokenRecordSize) >> 48) != 0) throwNonzeroPadding();
+                for (slot += 2;; ++slot) {
+                    if (slot == slots) throwOutsideResource();
+                    const std::uint64_t inside = tokenRecordAt(data + slot * tokenRecordSize);
+                    const std::uint16_t insideKind = static_cast<std::uint16_t>(inside);
+                    if (insideKind == token::End) goto end;
+                    if ((inside >> 48) != 0) throwNonzeroPadding();
+                    if (token::hasText(insideKind)) {
+                        ScriptTokenEntry dropped;
+                        readStoredText(data, size, slot * tokenRecordSize, inside, dropped, mayNeedFixups);
+                    } else if (insideKind == token::LineBreak) {
+                        kept[count++] = plainEntry(inside);
+                        break;
+                    }
+                }
+                continue;
+            }
+        } else if (kind == token::Ignored) {
+            continue;
+        } else {
+            break; // the end token
+        }
         kept[count++] = entry;
-    };
-    keepUncommented(next, keep);
-    // No end token before the last whole token.
-    if (slot == slots) throwOutsideResource();
+    }
+end:
+    if (textsBegin == noText) textsBegin = size;
     KeptScriptTokens decoded;
     decoded.count = count;
     decoded.markCount = markCount;
+    decoded.texts = {reinterpret_cast<const char*>(data) + textsBegin, size - textsBegin};
     decoded.mayNeedFixups = mayNeedFixups;
     return decoded;
 }

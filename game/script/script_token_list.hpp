@@ -80,15 +80,17 @@ void filterScriptTokenList(ScriptTokenList& tokens);
 
 // Decoding and filtering in one pass: every token is checked as `decodeScriptTokenList`
 // checks it, with the same failures, and `kept` (room for at least `keptTokenRoom(record)`
-// entries) receives what `filterScriptTokenList` would keep of it; the texts of the entries
-// lie in `record`. For a builder that puts the entries into storage of its own. `marks`
-// (room as for `kept`) receives, in order, the positions in `kept` of the handler and
-// closing keywords, which are all a handler index needs to look at. The corrections of
-// faulty original scripts work on the list as stored, so when `mayNeedFixups` is set the
-// record must be decoded again without filtering.
+// entries) receives what `filterScriptTokenList` would keep of it. `marks` (room as for
+// `kept`) receives, in order, the positions in `kept` of the handler and closing keywords,
+// which are all a handler index needs to look at. The texts of the kept entries lie in
+// `texts`, a part of the record that starts at the first of them where texts follow the
+// token records (as they do), so a builder that keeps the entries need not keep the token
+// records too. The corrections of faulty original scripts work on the list as stored, so when
+// `mayNeedFixups` is set the record must be decoded again without filtering.
 struct KeptScriptTokens {
     std::size_t count = 0;
     std::size_t markCount = 0;
+    std::string_view texts; // the bytes the entries' texts lie in, within the record
     bool mayNeedFixups = false;
 };
 inline std::size_t keptTokenRoom(ResourceBytes record) { return record.size / 8; }

@@ -288,5 +288,87 @@ TEST(ScriptProgramIndexTest, RecordsBuildAsTheirStoredTokensFilteredAndSearched)
     EXPECT_GT(built, 2000); // many records hold handlers that compile
 }
 
+// A record whose texts are not laid one per token in the order of the tokens: the texts lie
+// after the end token in a shuffled pool that tokens share, and some lie before it, in the
+// value of an ignored token (bytes the program keeps nothing of).
+struct PooledRecord {
+    std::vector<std::uint8_t> bytes;
+    bool textBeforePool = false; // a text token reads the text inside the ignored token
+};
+
+PooledRecord pooledTextRecord(std::mt19937& random) {
+    using namespace token;
+    static const std::vector<std::vector<std::uint16_t>> runs = {
+        {Handler, Identifier, OpenParen, Identifier, CloseParen, LineBreak},
+        {Return, Identifier, LineBreak},
+        {Return, StringLiteral, Concat, StringLiteral, LineBreak},
+        {EndHandler, LineBreak},
+        {Divide, Divide, Identifier, StringLiteral, LineBreak},
+        {Ignored},
+    };
+    std::vector<std::uint16_t> kinds;
+    for (std::size_t n = 1 + random() % 8; n > 0; --n) {
+        const std::vector<std::uint16_t>& run = runs[random() % runs.size()];
+        kinds.insert(kinds.end(), run.begin(), run.end());
+    }
+    const std::size_t carrier = random() % (kinds.size() + 1);
+    kinds.insert(kinds.begin() + static_cast<std::ptrdiff_t>(carrier), Ignored);
+
+    PooledRecord made;
+    std::vector<std::uint8_t>& record = made.bytes;
+    record.assign((kinds.size() + 1) * 8, 0);
+    std::vector<std::string> pool = {"Alpha", "beta", "GAMMA", "d", std::string(40, 'Q')};
+    std::shuffle(pool.begin(), pool.end(), random);
+    std::vector<std::size_t> poolAt;
+    for (const std::string& text : pool) {
+        poolAt.push_back(record.size());
+        record.push_back(static_cast<std::uint8_t>(text.size()));
+        record.insert(record.end(), text.begin(), text.end());
+    }
+    const auto put16 = [&](std::size_t at, std::uint32_t value) {
+        record[at] = static_cast<std::uint8_t>(value);
+        record[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        put16(i * 8, kinds[i]);
+        if (i == carrier) {
+            // The text "xY" in the value bytes; the padding stays zero.
+            record[i * 8 + 2] = 2;
+            record[i * 8 + 3] = 'x';
+            record[i * 8 + 4] = 'Y';
+            continue;
+        }
+        if (!hasText(kinds[i])) continue;
+        std::size_t target = poolAt[random() % poolAt.size()];
+        if (carrier > i && random() % 3 == 0) {
+            target = carrier * 8 + 2;
+            made.textBeforePool = true;
+        }
+        const std::uint32_t value = static_cast<std::uint32_t>(target - i * 8);
+        put16(i * 8 + 2, value);
+        put16(i * 8 + 4, value >> 16);
+    }
+    return made;
+}
+
+// Wherever the texts lie and however many tokens share one, the program's tokens read them
+// as the stored list does.
+TEST(ScriptProgramIndexTest, RecordsWithSharedTextsAnywhereBuildAsTheirStoredTokens) {
+    std::mt19937 random(20270311);
+    int beforePool = 0;
+    int built = 0;
+    for (int round = 0; round < 5000; ++round) {
+        const PooledRecord record = pooledTextRecord(random);
+        const ResourceBytes bytes{record.bytes.data(), record.bytes.size()};
+        const std::string expected = expectedOutcome(bytes);
+        ASSERT_EQ(programOutcome(bytes), expected) << "round " << round;
+        const bool compiled = expected.find("statements") != std::string::npos;
+        built += compiled ? 1 : 0;
+        beforePool += compiled && record.textBeforePool ? 1 : 0;
+    }
+    EXPECT_GT(built, 1000);
+    EXPECT_GT(beforePool, 200);
+}
+
 } // namespace
 } // namespace vorn

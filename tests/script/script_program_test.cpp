@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace vorn {
 namespace {
 
@@ -175,6 +181,76 @@ TEST(ScriptProgramTest, HostileNestingFailsInsteadOfExhaustingTheStack) {
     std::string sum = "handler main()\nreturn 0";
     for (int i = 0; i < 100; ++i) sum += " + 1";
     EXPECT_EQ(outcome(programOf(sum + "\nendhandler\n"), "main"), "int 100");
+}
+
+// A program lends its handlers' arenas spare room in turn as they compile: whatever the order,
+// and with a compile failing in between, every handler comes out whole and stays so while
+// the others compile after it.
+TEST(ScriptProgramTest, HandlersCompiledInAnyOrderKeepTheirOwnForm) {
+    std::string large = "handler large()\nlocal y\ny = \"n\" & \"m\"\nreturn 1";
+    for (int i = 2; i <= 40; ++i) large += " + " + std::to_string(i);
+    large += "\nendhandler\n";
+    const std::string text = "handler empty()\nendhandler\n"
+                             "handler small()\nreturn 2 + 1\nendhandler\n"
+                             "handler bad()\nlocal x\nx = \"text\" & \"more\"\nreturn 1 + endhandler\n"
+                             "handler mid()\nlocal x\nx = 5\nif x > 3\nx = x * 2\nendif\nreturn x\nendhandler\n"
+                             "handler calls()\nreturn small() + mid()\nendhandler\n"
+                             "handler text()\nreturn \"a\" & \"B\"\nendhandler\n" +
+                             large;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"empty", "error 6 handler did not return a requested value"},
+        {"small", "int 3"},
+        {"bad", "error 14 handler bad: missing expression"},
+        {"mid", "int 10"},
+        {"calls", "int 13"},
+        {"text", "str aB"},
+        {"large", "int 820"},
+    };
+    std::vector<std::size_t> order(expected.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t turn = 0; turn < 2 * order.size(); ++turn) {
+        // Every rotation of the list, forwards and backwards.
+        std::vector<std::size_t> calls = order;
+        std::rotate(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(turn % order.size()), calls.end());
+        if (turn >= order.size()) std::reverse(calls.begin(), calls.end());
+        const ScriptProgram program = programOf(text);
+        for (const std::size_t i : calls)
+            EXPECT_EQ(outcome(program, expected[i].first), expected[i].second) << expected[i].first << " turn " << turn;
+        for (const auto& [name, result] : expected) EXPECT_EQ(outcome(program, name), result) << name << " again";
+    }
+}
+
+// Compiling takes no lock: different handlers of one program may compile on several threads
+// at once, as they could when each compiled into storage of its own.
+TEST(ScriptProgramTest, DifferentHandlersOfOneProgramCompileOnThreadsAtOnce) {
+    constexpr int handlers = 8;
+    std::string text;
+    for (int i = 0; i < handlers; ++i) {
+        text += "handler h" + std::to_string(i) + "(a)\nlocal x\nx = a * " + std::to_string(i + 1) + "\n";
+        for (int line = 0; line < i; ++line) text += "x = x + " + std::to_string(line) + "\n";
+        text += "return x\nendhandler\n";
+    }
+    for (int round = 0; round < 20; ++round) {
+        const ScriptProgram program = programOf(text);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        std::vector<const CompiledHandler*> compiled(handlers, nullptr);
+        for (int i = 0; i < handlers; ++i)
+            threads.emplace_back([&, i] {
+                while (!go.load()) std::this_thread::yield();
+                compiled[i] = program.compiledHandler("h" + std::to_string(i));
+            });
+        go.store(true);
+        for (std::thread& thread : threads) thread.join();
+        ScriptVM vm;
+        for (int i = 0; i < handlers; ++i) {
+            ASSERT_NE(compiled[i], nullptr);
+            EXPECT_EQ(program.compiledHandler("h" + std::to_string(i)), compiled[i]);
+            const ScriptResult result =
+                callOnScriptThread(vm, program, "h" + std::to_string(i), {makeInteger(10)}, "", "", true);
+            EXPECT_EQ(result.value.number, 10 * (i + 1) + i * (i - 1) / 2) << i;
+        }
+    }
 }
 
 } // namespace
