@@ -35,6 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,9 @@ struct ResourceContext {
 inline constexpr std::uint32_t resourceContextVersion = 0x00010000;
 
 ResourceContext openResourceContext(const std::filesystem::path& path, ContextKind kind);
+// The same, built where the returned pointer keeps it: for owners that hold contexts by
+// pointer, it spares moving the whole context (its 1 KB palette among it) once parsed.
+std::unique_ptr<ResourceContext> openResourceContextInPlace(const std::filesystem::path& path, ContextKind kind);
 // The same, from a container already in memory (tests, tools, fuzzing).
 ResourceContext parseResourceContext(ResourceContainer container, ContextKind kind);
 
