@@ -71,9 +71,21 @@ inline std::int32_t readS32(ResourceBytes bytes, std::size_t offset) {
     return static_cast<std::int32_t>(readU32(bytes, offset));
 }
 
+// The length of a string field's copy, with its bound hidden from the compiler. A count byte
+// bounds the copy, and GCC expands a copy of bounded length as a `rep movs`, whose start-up
+// alone costs more than copying a name; unbounded, the copy goes to the library's memcpy,
+// which moves a short name in two loads.
+inline std::size_t copyLength(std::string_view text) {
+    std::size_t length = text.size();
+#if defined(__GNUC__)
+    asm("" : "+r"(length));
+#endif
+    return length;
+}
+
 // The count byte at offset, then that many bytes, unchanged. Checks in this order:
 // offset inside the view, count <= capacity, the characters inside the view. The view
-// lives as long as the bytes; parsers assign it straight into the string that keeps it.
+// lives as long as the bytes.
 inline std::string_view readPascalView(ResourceBytes bytes, std::size_t offset, std::size_t capacity) {
     if (offset >= bytes.size) throwOutsideResource();
     const std::size_t count = bytes.data[offset];
@@ -84,7 +96,14 @@ inline std::string_view readPascalView(ResourceBytes bytes, std::size_t offset, 
 
 // The same, copied into a string of its own.
 inline std::string readPascalString(ResourceBytes bytes, std::size_t offset, std::size_t capacity) {
-    return std::string(readPascalView(bytes, offset, capacity));
+    const std::string_view text = readPascalView(bytes, offset, capacity);
+    return std::string(text.data(), copyLength(text));
+}
+
+// The same, assigned to a string that already exists: a field of a record parsed in place.
+inline void assignPascalString(std::string& to, ResourceBytes bytes, std::size_t offset, std::size_t capacity) {
+    const std::string_view text = readPascalView(bytes, offset, capacity);
+    to.assign(text.data(), copyLength(text));
 }
 
 } // namespace vorn

@@ -78,7 +78,7 @@ private:
             button.bottom = readS16(list, entry + 8);
             button.right = readS16(list, entry + 10);
             button.scriptRecord = readU32(list, entry + 12);
-            button.name = readPascalView(list, entry + 16, nameCapacity);
+            assignPascalString(button.name, list, entry + 16, nameCapacity);
             requireRecord(container_, button.scriptRecord, true);
         }
         return SharedList<StageButton>(std::move(buttons));
@@ -87,7 +87,7 @@ private:
     void parseTemplate(std::uint32_t index, ResourceTemplate& figure) {
         const ResourceBytes record = container_.record(index);
         figure.scriptRecord = readU32(record, 38);
-        figure.name = readPascalView(record, 42, templateNameCapacity);
+        assignPascalString(figure.name, record, 42, templateNameCapacity);
         // A copy of known length that the compiler does in a few moves, not a library call.
         std::memcpy(figure.leadingBytes.data(), record.data, templateLeadingBytes);
         requireRecord(container_, figure.scriptRecord, true);
@@ -98,7 +98,7 @@ private:
         poses.reserve(poseCount);
         for (std::size_t j = 0; j < poseCount; ++j) {
             ResourcePose& pose = poses.emplace_back();
-            pose.name = readPascalView(record, 110 + 32 * j, nameCapacity);
+            assignPascalString(pose.name, record, 110 + 32 * j, nameCapacity);
             pose.record = readU32(record, 94 + 32 * j);
             const PoseRecord& parsed = poseRecord(pose.record);
             pose.playList = parsed.playList;
@@ -152,7 +152,7 @@ void parseStageLayout(ResourceContext& context, ResourceBytes header) {
     context.firstStageValue = readS16(header, 28);
     context.secondStageValue = readS16(header, 30);
     context.scriptRecord = readU32(header, 32);
-    context.name = readPascalView(header, 2084, nameCapacity);
+    assignPascalString(context.name, header, 2084, nameCapacity);
 
     ParsedRecords records(container);
     const std::uint32_t flatCount = readCountedTable(header, 2100, 2104, 28);
@@ -163,7 +163,7 @@ void parseStageLayout(ResourceContext& context, ResourceBytes header) {
         flat.scriptRecord = readU32(header, at);
         flat.backdropRecord = readU32(header, at + 4);
         flat.record = readU32(header, at + 8);
-        flat.name = readPascalView(header, at + 12, nameCapacity);
+        assignPascalString(flat.name, header, at + 12, nameCapacity);
         flat.firstStageValue = context.firstStageValue;
         flat.secondStageValue = context.secondStageValue;
         requireRecord(container, flat.scriptRecord, true);
@@ -174,29 +174,12 @@ void parseStageLayout(ResourceContext& context, ResourceBytes header) {
 
 void parseCastLayout(ResourceContext& context, ResourceBytes header) {
     context.scriptRecord = readU32(header, 2340);
-    context.name = readPascalView(header, 2344, nameCapacity);
+    assignPascalString(context.name, header, 2344, nameCapacity);
 
     ParsedRecords records(context.container);
     const std::uint32_t templateCount = readCountedTable(header, 2360, 2364, 16);
     context.templates.reserve(templateCount);
     for (std::size_t i = 0; i < templateCount; ++i) records.addFigure(context.templates, readU32(header, 2364 + 16 * i));
-}
-
-// Fills a default-made context where it will live, so that neither its palette nor its
-// templates are copied or moved once parsed.
-void parseResourceContextInto(ResourceContext& context, ResourceContainer container, ContextKind kind) {
-    context.kind = kind;
-    context.container = std::move(container);
-    const ResourceBytes header = context.container.record(0);
-    if (readU32(header, 0) != resourceContextVersion) fail("resource context requires Marrowby 1");
-    if (header.size < paletteEnd) fail("truncated resource palette");
-    readPaletteInto(context.palette, header, paletteOffset);
-
-    if (kind == ContextKind::stage)
-        parseStageLayout(context, header);
-    else
-        parseCastLayout(context, header);
-    requireRecord(context.container, context.scriptRecord, true);
 }
 
 template <typename Item>
@@ -228,19 +211,23 @@ std::uint32_t readCountedTable(ResourceBytes bytes, std::size_t countOffset,
 
 ResourceContext parseResourceContext(ResourceContainer container, ContextKind kind) {
     ResourceContext context;
-    parseResourceContextInto(context, std::move(container), kind);
+    context.kind = kind;
+    context.container = std::move(container);
+    const ResourceBytes header = context.container.record(0);
+    if (readU32(header, 0) != resourceContextVersion) fail("resource context requires Marrowby 1");
+    if (header.size < paletteEnd) fail("truncated resource palette");
+    readPaletteInto(context.palette, header, paletteOffset);
+
+    if (kind == ContextKind::stage)
+        parseStageLayout(context, header);
+    else
+        parseCastLayout(context, header);
+    requireRecord(context.container, context.scriptRecord, true);
     return context;
 }
 
 ResourceContext openResourceContext(const std::filesystem::path& path, ContextKind kind) {
     return parseResourceContext(openContainer(path), kind);
-}
-
-std::unique_ptr<ResourceContext> openResourceContextInPlace(const std::filesystem::path& path, ContextKind kind) {
-    ResourceContainer container = openContainer(path);
-    auto context = std::make_unique<ResourceContext>();
-    parseResourceContextInto(*context, std::move(container), kind);
-    return context;
 }
 
 const ResourceTemplate* findTemplate(const ResourceContext& context, std::string_view name) {

@@ -35,7 +35,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +74,10 @@ struct ResourcePose {
 inline constexpr std::size_t templateLeadingBytes = 38;
 
 struct ResourceTemplate {
+    // Provided rather than defaulted: a template made in place in its list then starts from
+    // its members' own initial values, where a defaulted one would first be zeroed whole.
+    ResourceTemplate() {}
+
     std::string name;
     std::uint32_t scriptRecord = 0;
     std::uint32_t record = 0;         // stage: the button-list record; cast/shop: the template record
@@ -104,9 +107,6 @@ struct ResourceContext {
 inline constexpr std::uint32_t resourceContextVersion = 0x00010000;
 
 ResourceContext openResourceContext(const std::filesystem::path& path, ContextKind kind);
-// The same, built where the returned pointer keeps it: for owners that hold contexts by
-// pointer, it spares moving the whole context (its 1 KB palette among it) once parsed.
-std::unique_ptr<ResourceContext> openResourceContextInPlace(const std::filesystem::path& path, ContextKind kind);
 // The same, from a container already in memory (tests, tools, fuzzing).
 ResourceContext parseResourceContext(ResourceContainer container, ContextKind kind);
 

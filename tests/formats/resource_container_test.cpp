@@ -267,5 +267,39 @@ TEST(ResourceBytes, ReadersCheckEveryEnd) {
     for (const Case& c : cases) EXPECT_EQ(failureOf(c.read), c.message) << c.name;
 }
 
+// A string field read into a string that already holds text replaces all of it, short or
+// long, and a field that does not hold leaves it as it was.
+TEST(ResourceBytes, AssignedStringsReplaceWhatWasThere) {
+    Bytes payload = {0, 3, 'a', 'b', 'c', 20};
+    for (char c = 'A'; c < 'A' + 20; ++c) payload.push_back(static_cast<std::uint8_t>(c));
+    payload.push_back(9); // a count with nothing after it
+    const ResourceBytes bytes{payload.data(), payload.size()};
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        std::size_t capacity;
+        const char* message;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty field", 0, 15, "no error", ""},
+        {"short field", 1, 15, "no error", "abc"},
+        {"field too long for the string's own buffer", 5, 47, "no error", "ABCDEFGHIJKLMNOPQRST"},
+        {"count over capacity", 5, 19, "Pascal string exceeds field", "before"},
+        {"characters past the end", payload.size() - 1, 15, "byte range outside resource", "before"},
+        {"count byte past the end", payload.size(), 15, "byte range outside resource", "before"},
+    };
+    for (const std::string& initial : {std::string("before"), std::string(40, 'x')}) {
+        for (const Case& c : cases) {
+            std::string target = initial;
+            EXPECT_EQ(failureOf([&] { assignPascalString(target, bytes, c.offset, c.capacity); }), c.message) << c.name;
+            EXPECT_EQ(target, c.expected == "before" ? initial : c.expected) << c.name;
+            if (std::string(c.message) == "no error") {
+                EXPECT_EQ(readPascalString(bytes, c.offset, c.capacity), c.expected) << c.name;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace vorn {
@@ -374,34 +373,6 @@ TEST(ResourceContext, OpensFromAFile) {
     EXPECT_EQ(context.templates.size(), 3u);
     std::filesystem::remove(path);
     EXPECT_EQ(failureOf([&] { openResourceContext(path, ContextKind::cast); }), "cannot open resource");
-}
-
-// Built where its owner keeps it, a context reads as one returned by value, and fails the same.
-TEST(ResourceContext, OpensInPlaceAsByValue) {
-    const TempFolder folder;
-    const std::filesystem::path path = folder / "context.res";
-    writeFile(path, writeContextFile(sampleCast()));
-    const ResourceContext byValue = openResourceContext(path, ContextKind::cast);
-    const std::unique_ptr<ResourceContext> inPlace = openResourceContextInPlace(path, ContextKind::cast);
-    ASSERT_NE(inPlace, nullptr);
-    EXPECT_EQ(inPlace->kind, ContextKind::cast);
-    EXPECT_EQ(inPlace->name, byValue.name);
-    EXPECT_EQ(inPlace->palette, byValue.palette);
-    EXPECT_EQ(inPlace->scriptRecord, byValue.scriptRecord);
-    ASSERT_EQ(inPlace->templates.size(), byValue.templates.size());
-    for (std::size_t i = 0; i < byValue.templates.size(); ++i) {
-        EXPECT_EQ(inPlace->templates[i].name, byValue.templates[i].name);
-        EXPECT_EQ(inPlace->templates[i].record, byValue.templates[i].record);
-        EXPECT_EQ(inPlace->templates[i].poses.size(), byValue.templates[i].poses.size());
-    }
-    const ResourceBytes script = inPlace->scriptBytes();
-    EXPECT_EQ(Bytes(script.data, script.data + script.size), (Bytes{1, 2, 3}));
-
-    const Bytes whole = writeContextFile(sampleCast());
-    writeFile(path, Bytes(whole.begin(), whole.begin() + 1023));
-    EXPECT_EQ(failureOf([&] { openResourceContextInPlace(path, ContextKind::cast); }), "short container header");
-    std::filesystem::remove(path);
-    EXPECT_EQ(failureOf([&] { openResourceContextInPlace(path, ContextKind::stage); }), "cannot open resource");
 }
 
 } // namespace
