@@ -15,5 +15,8 @@ namespace vorn {
 using Palette = std::array<std::uint32_t, 256>; // 0x00RRGGBB
 
 Palette readPalette(ResourceBytes bytes, std::size_t offset);
+// The same, written straight into a palette that lives elsewhere (a context's own), which
+// spares a 1 KB copy per open.
+void readPaletteInto(Palette& palette, ResourceBytes bytes, std::size_t offset);
 
 } // namespace vorn

@@ -6,26 +6,28 @@
 
 namespace vorn {
 
+namespace {
+
+[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
+
+} // namespace
+
 ResourceContainer::ResourceContainer(const std::vector<ContainerRecord>& records) {
     std::size_t total = 0;
     for (const ContainerRecord& record : records) total += record.empty ? 0 : record.payload.size();
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(total);
-    std::vector<SlotRange> ranges;
-    ranges.reserve(records.size());
+    bytes_.reserve(total);
+    for (const ContainerRecord& record : records)
+        if (!record.empty) bytes_.insert(bytes_.end(), record.payload.begin(), record.payload.end());
+    slots_.reserve(records.size());
+    std::size_t offset = 0;
     for (const ContainerRecord& record : records) {
-        ranges.push_back({record.identifier, record.empty, bytes.size(), record.empty ? 0 : record.payload.size()});
-        if (!record.empty) bytes.insert(bytes.end(), record.payload.begin(), record.payload.end());
+        if (record.empty) {
+            slots_.push_back({record.identifier, true, {}});
+            continue;
+        }
+        slots_.push_back({record.identifier, false, {bytes_.data() + offset, record.payload.size()}});
+        offset += record.payload.size();
     }
-    *this = ResourceContainer(std::move(bytes), ranges);
-}
-
-ResourceContainer::ResourceContainer(std::vector<std::uint8_t> bytes, const std::vector<SlotRange>& ranges)
-    : bytes_(std::move(bytes)) {
-    slots_.reserve(ranges.size());
-    for (const SlotRange& range : ranges)
-        slots_.push_back({range.identifier, range.empty,
-                          range.empty ? ResourceBytes{} : ResourceBytes{bytes_.data() + range.offset, range.length}});
 }
 
 ResourceContainer::ResourceContainer(const ResourceContainer& other) : bytes_(other.bytes_) { pointInto(other); }
@@ -55,43 +57,37 @@ std::vector<ContainerRecord> ResourceContainer::records() const {
     return copies;
 }
 
-ResourceBytes ResourceContainer::record(std::size_t index) const {
-    if (index >= slots_.size() || slots_[index].empty)
-        throw std::runtime_error("invalid container reference");
-    return slots_[index].payload;
-}
+void ResourceContainer::throwInvalidReference() { fail("invalid container reference"); }
 
 ResourceContainer parseContainer(std::vector<std::uint8_t> fileBytes) {
-    const ResourceBytes file{fileBytes.data(), fileBytes.size()};
-    const std::size_t size = file.size;
-    if (size < containerHeaderSize) throw std::runtime_error("short container header");
-    if (readU32(file, 0) != containerVersion)
-        throw std::runtime_error("unsupported container file version");
-    if (readU32(file, 4) != size) throw std::runtime_error("declared file size mismatch");
-    const std::size_t count = readU32(file, 20);
-    if (count > (size - containerHeaderSize) / 4)
-        throw std::runtime_error("position table outside file");
+    const std::uint8_t* const file = fileBytes.data();
+    const std::size_t size = fileBytes.size();
+    if (size < containerHeaderSize) fail("short container header");
+    // From here the header lies inside the file, and after the count check so does the
+    // whole position table: their words are read without a check each.
+    if (loadU32(file) != containerVersion) fail("unsupported container file version");
+    if (loadU32(file + 4) != size) fail("declared file size mismatch");
+    const std::size_t count = loadU32(file + 20);
+    if (count > (size - containerHeaderSize) / 4) fail("position table outside file");
 
-    std::vector<ResourceContainer::SlotRange> ranges;
-    ranges.reserve(count);
+    std::vector<OpenedSlot> slots;
+    slots.reserve(count);
     const std::size_t tableEnd = containerHeaderSize + 4 * count;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t position = readU32(file, containerHeaderSize + 4 * i);
-        ResourceContainer::SlotRange& slot = ranges.emplace_back();
+    const std::uint8_t* entry = file + containerHeaderSize;
+    for (std::size_t i = 0; i < count; ++i, entry += 4) {
+        const std::size_t position = loadU32(entry);
         if (position <= containerHeaderSize) {
-            slot.identifier = static_cast<std::uint32_t>(i);
+            slots.push_back({static_cast<std::uint32_t>(i), true, {}});
             continue;
         }
-        if (position < tableEnd) throw std::runtime_error("record overlaps table");
+        if (position < tableEnd) fail("record overlaps table");
+        // The record's identifier and length words, then its payload, must lie inside the file.
         if (position > size || size - position < 8) throwOutsideResource();
-        const std::size_t length = readU32(file, position + 4);
+        const std::size_t length = loadU32(file + position + 4);
         if (length > size - (position + 8)) throwOutsideResource();
-        slot.identifier = readU32(file, position);
-        slot.empty = false;
-        slot.offset = position + 8;
-        slot.length = length;
+        slots.push_back({loadU32(file + position), false, {file + position + 8, length}});
     }
-    return ResourceContainer(std::move(fileBytes), ranges);
+    return ResourceContainer(std::move(fileBytes), std::move(slots));
 }
 
 ResourceContainer parseContainer(ResourceBytes file) {

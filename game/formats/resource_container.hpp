@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -43,14 +44,6 @@ public:
     ResourceContainer() = default;
     // The slots' payloads laid end to end in one block the container keeps.
     explicit ResourceContainer(const std::vector<ContainerRecord>& records);
-    // Keeps `bytes`; each slot's payload is the given range of them (checked by the caller).
-    struct SlotRange {
-        std::uint32_t identifier = 0;
-        bool empty = true;
-        std::size_t offset = 0;
-        std::size_t length = 0;
-    };
-    ResourceContainer(std::vector<std::uint8_t> bytes, const std::vector<SlotRange>& ranges);
 
     // Copies point into their own bytes.
     ResourceContainer(const ResourceContainer& other);
@@ -64,10 +57,21 @@ public:
     std::vector<ContainerRecord> records() const;
 
     // The payload of a present slot; "invalid container reference" for an empty slot or an
-    // index at or past the slot count. A zero-length payload gives an empty view.
-    ResourceBytes record(std::size_t index) const;
+    // index at or past the slot count. A zero-length payload gives an empty view. Inline:
+    // opening a context checks every record index it names through here.
+    ResourceBytes record(std::size_t index) const {
+        if (index >= slots_.size() || slots_[index].empty) throwInvalidReference();
+        return slots_[index].payload;
+    }
 
 private:
+    // Parsing makes the slots, their views already pointing into `bytes`, in the one pass
+    // that checks them; moving a vector keeps its block, so the views stay good.
+    friend ResourceContainer parseContainer(std::vector<std::uint8_t> file);
+    ResourceContainer(std::vector<std::uint8_t> bytes, std::vector<OpenedSlot> slots)
+        : bytes_(std::move(bytes)), slots_(std::move(slots)) {}
+
+    [[noreturn]] static void throwInvalidReference();
     void pointInto(const ResourceContainer& other);
     std::vector<std::uint8_t> bytes_;
     std::vector<OpenedSlot> slots_;

@@ -2,7 +2,7 @@
 
 #include "game/formats/resource_names.hpp"
 
-#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -50,10 +50,11 @@ public:
             figures.push_back(earlier);
             return;
         }
-        ResourceTemplate figure;
+        // Parsed where it is kept: a figure that fails takes the whole open with it, so a
+        // half-filled one at the end of the list is never seen.
+        ResourceTemplate& figure = figures.emplace_back();
         figure.record = index;
         parseTemplate(index, figure); // fails for a slot past the count
-        figures.push_back(std::move(figure));
         figureAtSlot_[index] = static_cast<std::uint32_t>(figures.size());
     }
 
@@ -71,15 +72,14 @@ private:
         buttons.reserve(buttonCount);
         for (std::size_t j = 0; j < buttonCount; ++j) {
             const std::size_t entry = 4 + 32 * j;
-            StageButton button;
+            StageButton& button = buttons.emplace_back();
             button.top = readS16(list, entry + 4);
             button.left = readS16(list, entry + 6);
             button.bottom = readS16(list, entry + 8);
             button.right = readS16(list, entry + 10);
             button.scriptRecord = readU32(list, entry + 12);
-            button.name = readPascalString(list, entry + 16, nameCapacity);
+            assignPascalString(button.name, list, entry + 16, nameCapacity);
             requireRecord(container_, button.scriptRecord, true);
-            buttons.push_back(std::move(button));
         }
         return SharedList<StageButton>(std::move(buttons));
     }
@@ -87,21 +87,22 @@ private:
     void parseTemplate(std::uint32_t index, ResourceTemplate& figure) {
         const ResourceBytes record = container_.record(index);
         figure.scriptRecord = readU32(record, 38);
-        figure.name = readPascalString(record, 42, templateNameCapacity);
-        std::copy_n(record.data, templateLeadingBytes, figure.leadingBytes.begin());
+        assignPascalString(figure.name, record, 42, templateNameCapacity);
+        // A copy of known length that the compiler does in a few moves, not a library call.
+        std::memcpy(figure.leadingBytes.data(), record.data, templateLeadingBytes);
         requireRecord(container_, figure.scriptRecord, true);
 
         const std::uint32_t poseCount = readCountedTable(record, 90, 94, 32);
+        if (poseCount == 0) return; // no list at all, as one made of no poses would be
         std::vector<ResourcePose> poses;
         poses.reserve(poseCount);
         for (std::size_t j = 0; j < poseCount; ++j) {
-            ResourcePose pose;
-            pose.name = readPascalString(record, 110 + 32 * j, nameCapacity);
+            ResourcePose& pose = poses.emplace_back();
+            assignPascalString(pose.name, record, 110 + 32 * j, nameCapacity);
             pose.record = readU32(record, 94 + 32 * j);
             const PoseRecord& parsed = poseRecord(pose.record);
             pose.playList = parsed.playList;
             pose.frames = parsed.frames;
-            poses.push_back(std::move(pose));
         }
         figure.poses = SharedList<ResourcePose>(std::move(poses));
     }
@@ -151,30 +152,29 @@ void parseStageLayout(ResourceContext& context, ResourceBytes header) {
     context.firstStageValue = readS16(header, 28);
     context.secondStageValue = readS16(header, 30);
     context.scriptRecord = readU32(header, 32);
-    context.name = readPascalString(header, 2084, nameCapacity);
+    assignPascalString(context.name, header, 2084, nameCapacity);
 
     ParsedRecords records(container);
     const std::uint32_t flatCount = readCountedTable(header, 2100, 2104, 28);
     context.templates.reserve(flatCount);
     for (std::size_t i = 0; i < flatCount; ++i) {
         const std::size_t at = 2104 + 28 * i;
-        ResourceTemplate flat;
+        ResourceTemplate& flat = context.templates.emplace_back();
         flat.scriptRecord = readU32(header, at);
         flat.backdropRecord = readU32(header, at + 4);
         flat.record = readU32(header, at + 8);
-        flat.name = readPascalString(header, at + 12, nameCapacity);
+        assignPascalString(flat.name, header, at + 12, nameCapacity);
         flat.firstStageValue = context.firstStageValue;
         flat.secondStageValue = context.secondStageValue;
         requireRecord(container, flat.scriptRecord, true);
         requireRecord(container, flat.backdropRecord, true);
         if (flat.record != 0) flat.buttons = records.buttonList(flat.record);
-        context.templates.push_back(std::move(flat));
     }
 }
 
 void parseCastLayout(ResourceContext& context, ResourceBytes header) {
     context.scriptRecord = readU32(header, 2340);
-    context.name = readPascalString(header, 2344, nameCapacity);
+    assignPascalString(context.name, header, 2344, nameCapacity);
 
     ParsedRecords records(context.container);
     const std::uint32_t templateCount = readCountedTable(header, 2360, 2364, 16);
@@ -216,7 +216,7 @@ ResourceContext parseResourceContext(ResourceContainer container, ContextKind ki
     const ResourceBytes header = context.container.record(0);
     if (readU32(header, 0) != resourceContextVersion) fail("resource context requires Marrowby 1");
     if (header.size < paletteEnd) fail("truncated resource palette");
-    context.palette = readPalette(header, paletteOffset);
+    readPaletteInto(context.palette, header, paletteOffset);
 
     if (kind == ContextKind::stage)
         parseStageLayout(context, header);

@@ -74,6 +74,10 @@ struct ResourcePose {
 inline constexpr std::size_t templateLeadingBytes = 38;
 
 struct ResourceTemplate {
+    // Provided rather than defaulted: a template made in place in its list then starts from
+    // its members' own initial values, where a defaulted one would first be zeroed whole.
+    ResourceTemplate() {}
+
     std::string name;
     std::uint32_t scriptRecord = 0;
     std::uint32_t record = 0;         // stage: the button-list record; cast/shop: the template record

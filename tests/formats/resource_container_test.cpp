@@ -114,6 +114,49 @@ TEST(ResourceContainer, RecordBoundaries) {
     EXPECT_EQ(parseError(pastEnd), "byte range outside resource");
 }
 
+// Where a record may start and how long it may be, at each edge: the first byte after the
+// table, the last 8 bytes of the file, a length reaching exactly to the end or one past it.
+TEST(ResourceContainer, RecordPositionEdges) {
+    struct Case {
+        const char* name;
+        std::uint32_t slotCount;
+        std::size_t size;
+        std::uint32_t position;
+        std::uint32_t length;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"right after a one-entry table", 1, 1028 + 8, 1028, 0, "no error"},
+        {"one byte into a two-entry table", 2, 1032 + 8, 1029, 0, "record overlaps table"},
+        {"last byte of the table", 2, 1032 + 8, 1031, 0, "record overlaps table"},
+        {"right after a two-entry table", 2, 1032 + 8, 1032, 0, "no error"},
+        {"head ends at the file's end", 1, 1028 + 16, 1028 + 8, 0, "no error"},
+        {"head one byte past the end", 1, 1028 + 16, 1028 + 9, 0, "byte range outside resource"},
+        {"position at the file's end", 1, 1028 + 16, 1028 + 16, 0, "byte range outside resource"},
+        {"payload to the last byte", 1, 1028 + 8 + 5, 1028, 5, "no error"},
+        {"payload one byte past the end", 1, 1028 + 8 + 5, 1028, 6, "byte range outside resource"},
+        {"length that would wrap", 1, 1028 + 8 + 5, 1028, 0xFFFFFFFF, "byte range outside resource"},
+    };
+    for (const Case& c : cases) {
+        Bytes file = handHeader(c.slotCount, c.size);
+        putU32At(file, 1024, c.position);
+        if (c.position + 8 <= c.size) {
+            putU32At(file, c.position, 0x1D);
+            putU32At(file, c.position + 4, c.length);
+            for (std::size_t i = c.position + 8; i < c.size; ++i) file[i] = static_cast<std::uint8_t>(i);
+        }
+        EXPECT_EQ(parseError(file), c.message) << c.name;
+        if (std::string(c.message) != "no error") continue;
+        const ResourceContainer container = parseContainer({file.data(), file.size()});
+        const ContainerRecord record = container.records()[0];
+        EXPECT_EQ(record.identifier, 0x1Du) << c.name;
+        EXPECT_EQ(record.payload, Bytes(file.begin() + c.position + 8, file.begin() + c.position + 8 + c.length)) << c.name;
+        if (c.slotCount == 2) {
+            EXPECT_TRUE(container.slots()[1].empty) << c.name; // table value 0
+        }
+    }
+}
+
 TEST(ResourceContainer, WriterLayoutsRoundTrip) {
     const Bytes shared = {9, 8, 7};
     std::vector<ContainerSlot> slots = {
@@ -167,6 +210,24 @@ TEST(ResourceContainer, MadeFromRecordsKeepsThemInSlotOrder) {
     EXPECT_EQ(failureOf([&] { container.record(1); }), "invalid container reference");
 }
 
+// Present records of no bytes stay present when a container is made by hand, and each record
+// points at its own bytes, in a copy as well.
+TEST(ResourceContainer, MadeFromRecordsKeepsZeroLengthRecordsPresent) {
+    const ResourceContainer container(std::vector<ContainerRecord>{{5, false, {}}, {6, false, {1, 2}}, {7, false, {}}, {8, false, {3}}});
+    const ResourceContainer copy = container;
+    for (const ResourceContainer* made : {&container, &copy}) {
+        ASSERT_EQ(made->slotCount(), 4u);
+        EXPECT_EQ(made->record(0).size, 0u);
+        EXPECT_EQ(made->records()[1].payload, (Bytes{1, 2}));
+        EXPECT_EQ(made->record(2).size, 0u);
+        EXPECT_EQ(made->records()[3].payload, (Bytes{3}));
+        EXPECT_FALSE(made->slots()[2].empty);
+    }
+    const ResourceContainer none(std::vector<ContainerRecord>{{5, false, {}}});
+    EXPECT_EQ(none.record(0).size, 0u);
+    EXPECT_EQ(ResourceContainer(none).record(0).size, 0u);
+}
+
 TEST(ResourceContainer, OpensFilesAndReportsMissingOnes) {
     const testing::TempFolder folder;
     const std::filesystem::path path = folder / "container.bin";
@@ -204,6 +265,40 @@ TEST(ResourceBytes, ReadersCheckEveryEnd) {
         {"characters cut short", [&] { readPascalString({cut.data(), cut.size()}, 0, 15); }, "byte range outside resource"},
     };
     for (const Case& c : cases) EXPECT_EQ(failureOf(c.read), c.message) << c.name;
+}
+
+// A string field read into a string that already holds text replaces all of it, short or
+// long, and a field that does not hold leaves it as it was.
+TEST(ResourceBytes, AssignedStringsReplaceWhatWasThere) {
+    Bytes payload = {0, 3, 'a', 'b', 'c', 20};
+    for (char c = 'A'; c < 'A' + 20; ++c) payload.push_back(static_cast<std::uint8_t>(c));
+    payload.push_back(9); // a count with nothing after it
+    const ResourceBytes bytes{payload.data(), payload.size()};
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        std::size_t capacity;
+        const char* message;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty field", 0, 15, "no error", ""},
+        {"short field", 1, 15, "no error", "abc"},
+        {"field too long for the string's own buffer", 5, 47, "no error", "ABCDEFGHIJKLMNOPQRST"},
+        {"count over capacity", 5, 19, "Pascal string exceeds field", "before"},
+        {"characters past the end", payload.size() - 1, 15, "byte range outside resource", "before"},
+        {"count byte past the end", payload.size(), 15, "byte range outside resource", "before"},
+    };
+    for (const std::string& initial : {std::string("before"), std::string(40, 'x')}) {
+        for (const Case& c : cases) {
+            std::string target = initial;
+            EXPECT_EQ(failureOf([&] { assignPascalString(target, bytes, c.offset, c.capacity); }), c.message) << c.name;
+            EXPECT_EQ(target, c.expected == "before" ? initial : c.expected) << c.name;
+            if (std::string(c.message) == "no error") {
+                EXPECT_EQ(readPascalString(bytes, c.offset, c.capacity), c.expected) << c.name;
+            }
+        }
+    }
 }
 
 } // namespace

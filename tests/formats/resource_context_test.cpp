@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -125,6 +126,24 @@ TEST(ResourceContext, PaletteChannelsAreTheHighBytesByHand) {
     EXPECT_EQ(context.kind, ContextKind::shop);
 }
 
+// Every entry of the palette from bytes that differ everywhere, so that a channel taken from
+// the wrong byte, or an entry from the wrong place, shows in some entry.
+TEST(ResourceContext, EveryPaletteEntryTakesItsOwnHighBytes) {
+    Bytes header = writeCastHeader({0, {}, "X", {}});
+    TestRandom random(11);
+    for (std::size_t i = 36; i < 36 + 256 * 8; ++i) header[i] = random.byte();
+    const ResourceContext context = parseFile(writeContainer(std::vector<Bytes>{header}), ContextKind::cast);
+    for (std::size_t k = 1; k < 255; ++k) {
+        const std::uint8_t* entry = header.data() + 36 + 8 * k;
+        const std::uint32_t expected = (std::uint32_t{entry[3]} << 16) | (std::uint32_t{entry[5]} << 8) | entry[7];
+        ASSERT_EQ(context.palette[k], expected) << "entry " << k;
+    }
+    EXPECT_EQ(context.palette[0], 0x000000u);
+    EXPECT_EQ(context.palette[255], 0xFFFFFFu);
+    EXPECT_EQ(readPalette(viewOf(header), 36), context.palette);
+    EXPECT_EQ(failureOf([&] { readPalette(viewOf(header), header.size() - 2047); }), "byte range outside resource");
+}
+
 // A cast container built from records given by index, for the failure cases.
 struct CastFixture {
     CastHeaderFields header{0, {}, "Cast", {1}};
@@ -144,6 +163,50 @@ struct CastFixture {
         return writeContainer(slots);
     }
 };
+
+// A template record is read field by field; cut at each field, or with a field out of range,
+// it fails with the message of the first field that does not hold.
+TEST(ResourceContext, TemplateRecordChecksFieldsInOrder) {
+    struct Case {
+        const char* name;
+        std::size_t keep; // bytes of the template record kept; 0 keeps all
+        std::function<void(TemplateRecordFields&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cut inside the script word", 41, {}, "byte range outside resource"},
+        {"cut before the name's count", 42, {}, "byte range outside resource"},
+        {"cut inside the name", 45, {}, "byte range outside resource"}, // "Figure" ends at 49
+        {"name longer than its field, before the script", 0,
+         [](TemplateRecordFields& f) { f.name = std::string(48, 'n'); f.scriptRecord = 7; }, "Pascal string exceeds field"},
+        {"script record empty, before the pose count", 90, [](TemplateRecordFields& f) { f.scriptRecord = 7; },
+         "invalid container reference"},
+        {"cut inside the pose count", 93, {}, "byte range outside resource"},
+        {"pose entry cut short", 94 + 31, {}, "resource directory exceeds container"},
+        {"whole, with its one pose entry", 0, {}, "no error"},
+    };
+    for (const Case& c : cases) {
+        CastFixture fixture;
+        if (c.change) c.change(fixture.figure);
+        Bytes figure = writeTemplateRecord(fixture.figure);
+        if (c.keep != 0) figure.resize(c.keep);
+        fixture.header.templateRecords = {4}; // the record below, after the fixture's four; 7 is past the end
+        fixture.extra = {{5, false, figure, std::nullopt}};
+        EXPECT_EQ(fixture.failure(ContextKind::cast), c.message) << c.name;
+    }
+}
+
+TEST(ResourceContext, TemplateLeadingBytesAreKeptVerbatim) {
+    CastFixture fixture;
+    for (std::size_t i = 0; i < templateLeadingBytes; ++i) fixture.figure.leadingBytes[i] = static_cast<std::uint8_t>(0xC0 + i);
+    fixture.header.templateRecords = {1, 1};
+    const ResourceContext cast = parseFile(fixture.file(), ContextKind::cast);
+    ASSERT_EQ(cast.templates.size(), 2u);
+    EXPECT_EQ(cast.templates[0].leadingBytes, fixture.figure.leadingBytes);
+    EXPECT_EQ(cast.templates[1].leadingBytes, fixture.figure.leadingBytes); // the copy of a shared record
+    EXPECT_EQ(cast.templates[1].name, "Figure");
+    EXPECT_TRUE(cast.templates[1].poses.sameListAs(cast.templates[0].poses));
+}
 
 TEST(ResourceContext, PlayListLengthsAndFrameChecks) {
     CastFixture fixture;
