@@ -2,6 +2,7 @@
 
 #include "game/script/script_error.hpp"
 #include "game/script/script_program.hpp"
+#include "game/script/script_thread.hpp"
 #include "game/script/script_vm.hpp"
 #include "tests/script/script_test_support.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -233,15 +235,16 @@ TEST(ScriptProgramTest, DifferentHandlersOfOneProgramCompileOnThreadsAtOnce) {
     for (int round = 0; round < 20; ++round) {
         const ScriptProgram program = programOf(text);
         std::atomic<bool> go{false};
-        std::vector<std::thread> threads;
+        // Script threads, as script work runs on them in the engine.
+        std::vector<std::unique_ptr<ScriptThread>> threads;
         std::vector<const CompiledHandler*> compiled(handlers, nullptr);
         for (int i = 0; i < handlers; ++i)
-            threads.emplace_back([&, i] {
+            threads.push_back(std::make_unique<ScriptThread>([&, i] {
                 while (!go.load()) std::this_thread::yield();
                 compiled[i] = program.compiledHandler("h" + std::to_string(i));
-            });
+            }));
         go.store(true);
-        for (std::thread& thread : threads) thread.join();
+        for (const auto& thread : threads) thread->join();
         ScriptVM vm;
         for (int i = 0; i < handlers; ++i) {
             ASSERT_NE(compiled[i], nullptr);
