@@ -95,34 +95,45 @@ std::uint64_t tokenRecordAt(const std::uint8_t* at) {
     }
 }
 
+[[noreturn]] void throwNonzeroPadding() { throw std::runtime_error("nonzero script padding"); }
+
+inline ScriptTokenEntry plainEntry(std::uint64_t word) {
+    ScriptTokenEntry entry;
+    entry.kind = static_cast<std::uint16_t>(word);
+    entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 16));
+    return entry;
+}
+
+// Checks the text of the text token stored at `offset` with `word` and points `entry` at it
+// in the record.
+inline void readStoredText(const std::uint8_t* data, std::size_t size, std::size_t offset, std::uint64_t word,
+                           ScriptTokenEntry& entry, bool& mayNeedFixups) {
+    const std::uint32_t distance = static_cast<std::uint32_t>(word >> 16);
+    // A distance of all that is left reaches just past the record.
+    if (distance >= size - offset) {
+        if (distance > size - offset) throw std::runtime_error("script string offset");
+        throwOutsideResource();
+    }
+    const std::size_t textAt = offset + distance;
+    const std::size_t count = data[textAt];
+    if (size - (textAt + 1) < count) throwOutsideResource();
+    entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
+    entry.textSize = static_cast<std::uint8_t>(count);
+    if (!mayNeedFixups) {
+        const std::string_view text{reinterpret_cast<const char*>(data + textAt + 1), count};
+        if (mayBeScriptFixupName(text)) mayNeedFixups = isScriptFixupName(text);
+    }
+}
+
 // Reads and checks the stored token at `offset` into `entry`; false at the end token.
 // `mayNeedFixups` is set once a text could be a name the corrections look for.
 inline bool readStoredToken(const std::uint8_t* data, std::size_t size, std::size_t offset, ScriptTokenEntry& entry,
                             bool& mayNeedFixups) {
     const std::uint64_t word = tokenRecordAt(data + offset);
-    entry.kind = static_cast<std::uint16_t>(word);
+    entry = plainEntry(word);
     if (entry.kind == token::End) return false;
-    entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 16));
-    if ((word >> 48) != 0) throw std::runtime_error("nonzero script padding");
-    if (token::hasText(entry.kind)) {
-        // The stored value is signed; a negative distance reads as a huge unsigned one
-        // and fails the same check as any other distance past the record.
-        const std::uint32_t distance = static_cast<std::uint32_t>(entry.value);
-        if (distance > size - offset) throw std::runtime_error("script string offset");
-        const std::size_t textAt = offset + distance;
-        if (textAt >= size) throwOutsideResource();
-        const std::size_t count = data[textAt]; // a count byte never exceeds the capacity of 255
-        if (size - (textAt + 1) < count) throwOutsideResource();
-        entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
-        entry.textSize = static_cast<std::uint8_t>(count);
-        if (!mayNeedFixups) {
-            const std::string_view text{reinterpret_cast<const char*>(data + textAt + 1), count};
-            if (mayBeScriptFixupName(text)) mayNeedFixups = isScriptFixupName(text);
-        }
-    } else {
-        entry.textBegin = 0;
-        entry.textSize = 0;
-    }
+    if ((word >> 48) != 0) throwNonzeroPadding();
+    if (token::hasText(entry.kind)) readStoredText(data, size, offset, word, entry, mayNeedFixups);
     return true;
 }
 
@@ -223,36 +234,6 @@ constexpr std::array<std::uint16_t, 256> carefulKinds = [] {
 }();
 
 inline bool needsCare(std::uint16_t kind) { return carefulKinds[kind & 0xff] == kind; }
-
-[[noreturn]] void throwNonzeroPadding() { throw std::runtime_error("nonzero script padding"); }
-
-inline ScriptTokenEntry plainEntry(std::uint64_t word) {
-    ScriptTokenEntry entry;
-    entry.kind = static_cast<std::uint16_t>(word);
-    entry.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 16));
-    return entry;
-}
-
-// Checks the text of the text token stored at `offset` with `word` and points `entry` at it
-// in the record, with the failures readStoredToken has.
-inline void readStoredText(const std::uint8_t* data, std::size_t size, std::size_t offset, std::uint64_t word,
-                           ScriptTokenEntry& entry, bool& mayNeedFixups) {
-    const std::uint32_t distance = static_cast<std::uint32_t>(word >> 16);
-    // A distance of all that is left reaches just past the record.
-    if (distance >= size - offset) {
-        if (distance > size - offset) throw std::runtime_error("script string offset");
-        throwOutsideResource();
-    }
-    const std::size_t textAt = offset + distance;
-    const std::size_t count = data[textAt];
-    if (size - (textAt + 1) < count) throwOutsideResource();
-    entry.textBegin = static_cast<std::uint32_t>(textAt + 1);
-    entry.textSize = static_cast<std::uint8_t>(count);
-    if (!mayNeedFixups) {
-        const std::string_view text{reinterpret_cast<const char*>(data + textAt + 1), count};
-        if (mayBeScriptFixupName(text)) mayNeedFixups = isScriptFixupName(text);
-    }
-}
 
 } // namespace
 
