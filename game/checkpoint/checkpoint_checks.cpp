@@ -51,12 +51,11 @@ void checkFigures(GameHost& host, bool actors) {
 
     for (const auto& [name, state] : states) {
         bool valid = name == state.name && state.animStep >= 0 && state.scale <= 32767;
-        const std::size_t colon = state.owner.find(':');
-        const std::string entity = colon == std::string::npos ? state.owner : state.owner.substr(0, colon);
-        const std::string templateName = colon == std::string::npos ? std::string() : state.owner.substr(colon + 1);
+        const std::string& entity = state.owner.entity;
+        const std::string& templateName = state.owner.templateName;
         const ResourceContext* resource = nullptr;
         const ResourceTemplate* found = nullptr;
-        if (valid && colon != std::string::npos && entities.count(entity) != 0) {
+        if (valid && state.owner.hasTemplate && entities.count(entity) != 0) {
             const auto open = resources.find(entity);
             if (open != resources.end()) resource = open->second;
         }

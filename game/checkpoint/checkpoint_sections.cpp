@@ -67,7 +67,11 @@ std::size_t textList(CheckpointArchive& archive, std::vector<std::string>& items
 }
 
 void figureRecord(CheckpointArchive& archive, FigureState& state) {
-    for (std::string* item : {&state.name, &state.owner, &state.label, &state.setName, &state.location, &state.pose})
+    archive.text(state.name);
+    std::string owner = archive.reading ? std::string() : state.owner.text();
+    archive.text(owner);
+    if (archive.reading) state.owner = FigureOwner::fromText(owner);
+    for (std::string* item : {&state.label, &state.setName, &state.location, &state.pose})
         archive.text(*item);
     for (std::int32_t* item : {&state.x, &state.y, &state.z, &state.facing, &state.scale, &state.walkSpeed,
                                &state.turnSpeed, &state.extra, &state.depthBias, &state.hitbox1, &state.hitbox2,

@@ -8,13 +8,35 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vorn {
 
+// The cast or shop a figure came from and the template it was made from. Checkpoints store
+// it as one text, "entity:template"; the two parts are kept apart so that opening a figure
+// copies two short names instead of building a joined one.
+struct FigureOwner {
+    std::string entity;       // the canonical name the entity is filed under
+    std::string templateName; // as the figure was named from it
+    // A stored text without a colon names no template; it is kept as it was read.
+    bool hasTemplate = true;
+
+    std::string text() const { return hasTemplate ? entity + ":" + templateName : entity; }
+
+    // The parts of a stored text, split at its first colon.
+    static FigureOwner fromText(std::string_view text) {
+        const std::size_t colon = text.find(':');
+        if (colon == std::string_view::npos) return {std::string(text), {}, false};
+        return {std::string(text.substr(0, colon)), std::string(text.substr(colon + 1)), true};
+    }
+
+    bool operator==(const FigureOwner&) const = default;
+};
+
 struct FigureState {
     std::string name;              // the figure's lower-case name, the key of its record
-    std::string owner;             // canonical entity name + ":" + figure name
+    FigureOwner owner;
     std::string label = "none";
     std::string setName = "none";  // the set the figure stands in
     std::string location = "custom"; // "custom", "walktostar", "resume" or a star name
@@ -46,8 +68,8 @@ using FigureTable = std::map<std::string, FigureState, std::less<std::string>,
 // under `entityName`; every other field keeps its initial value.
 inline void fillInitialFigureState(FigureState& state, const std::string& entityName, const std::string& figureName) {
     state.name = figureName;
-    state.owner.reserve(entityName.size() + 1 + figureName.size());
-    state.owner.append(entityName).append(1, ':').append(figureName);
+    state.owner.entity = entityName;
+    state.owner.templateName = figureName;
 }
 
 // A fresh record for a figure opened from the entity filed under `entityName`.

@@ -132,11 +132,10 @@ void GameHost::closeEntity(const std::string& name, ContextKind kind) {
     auto& contexts = isCast ? actors : props;
     auto& states = isCast ? actorStates : propStates;
     auto& names = isCast ? actorNames : propNames;
-    const std::string ownerPrefix = canonical + ":";
     std::vector<std::string> members;
     for (const std::string& figureName : names) {
         const auto state = states.find(figureName);
-        if (state != states.end() && state->second.owner.compare(0, ownerPrefix.size(), ownerPrefix) == 0)
+        if (state != states.end() && state->second.owner.hasTemplate && state->second.owner.entity == canonical)
             members.push_back(figureName);
     }
     for (const std::string& member : members)

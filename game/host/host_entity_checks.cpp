@@ -26,7 +26,7 @@ ScriptValue requireProp(GameHost& host, const ScriptArguments& args, bool) {
 ScriptValue requireWarmFigure(GameHost& host, const ScriptArguments& args, bool isActor) {
     if (args.empty() || !args[0].isString()) throw ScriptError(14, "warm requires an entity name");
     const FigureState& figure = host.figure(args[0].text, isActor);
-    const std::string entity = figure.owner.substr(0, figure.owner.find(':'));
+    const std::string& entity = figure.owner.entity;
     const ContextKind kind = isActor ? ContextKind::cast : ContextKind::shop;
     const bool open = std::any_of(host.openResources.begin(), host.openResources.end(), [&](const auto& resource) {
         return resource->kind == kind && resource->openedName == entity;

@@ -119,10 +119,9 @@ void GameHost::stepAnimations() {
         for (const ResourceTemplate& candidate : resource->templates) index.emplace(foldName(candidate.name), &candidate);
     }
     for (auto& [name, actor] : actorStates) {
-        const std::size_t colon = actor.owner.find(':');
-        const auto cast = castTemplates.find(std::string_view(actor.owner).substr(0, colon));
+        const auto cast = castTemplates.find(actor.owner.entity);
         if (cast == castTemplates.end()) continue;
-        const std::string templateName = colon == std::string::npos ? actor.name : foldName(actor.owner.substr(colon + 1));
+        const std::string templateName = actor.owner.hasTemplate ? foldName(actor.owner.templateName) : actor.name;
         const auto found = cast->second.find(templateName);
         if (found == cast->second.end()) continue;
         const ResourceTemplate& figureTemplate = *found->second;

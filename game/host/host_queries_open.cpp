@@ -24,7 +24,7 @@ ScriptValue figureAt(GameHost& host, const ScriptArguments& args, bool isActor) 
     if (!inRange(index, names.size())) throw ScriptError(10, "entity index out of range");
     const std::string name = names[static_cast<std::size_t>(index) - 1];
     const FigureState& figure = host.figure(name, isActor);
-    const std::string entity = figure.owner.substr(0, figure.owner.find(':'));
+    const std::string& entity = figure.owner.entity;
     const ContextKind kind = isActor ? ContextKind::cast : ContextKind::shop;
     const auto owner = std::find_if(host.openResources.begin(), host.openResources.end(), [&](const auto& resource) {
         return resource->kind == kind && resource->openedName == entity;

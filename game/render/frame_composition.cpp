@@ -137,8 +137,7 @@ void collectVisibleEntities(const GameHost& host, const FigureTable& entities, b
     const ContextKind kind = actorMode ? ContextKind::cast : ContextKind::shop;
     for (const auto& [name, state] : entities) {
         if (!state.visible) continue;
-        const std::size_t colon = state.owner.find(':');
-        const std::string_view entity = std::string_view(state.owner).substr(0, colon);
+        const std::string& entity = state.owner.entity;
         const ResourceContext* context = nullptr;
         for (const auto& resource : host.openResources)
             if (resource->kind == kind && resource->openedName == entity) {
@@ -146,7 +145,7 @@ void collectVisibleEntities(const GameHost& host, const FigureTable& entities, b
                 break;
             }
         if (context == nullptr) throw std::runtime_error("visible entity resource missing: " + state.name);
-        const std::string templateName = colon == std::string::npos ? state.name : state.owner.substr(colon + 1);
+        const std::string& templateName = state.owner.hasTemplate ? state.owner.templateName : state.name;
         const ResourceTemplate* figureTemplate = findTemplate(*context, templateName);
         if (figureTemplate == nullptr) throw std::runtime_error("visible entity template missing: " + state.name);
         const ResourcePose* pose = nullptr;

@@ -22,7 +22,7 @@ TEST(HostEntities, AnnounceOrderOfEachKind) {
                                     "openstage:town openflat:tavern ");
     EXPECT_EQ(host->currentFlat, "tavern");
     EXPECT_EQ(host->actorNames, (std::vector<std::string>{"ann", "bo"}));
-    EXPECT_EQ(host->figure("ANN", true).owner, "crew:ann");
+    EXPECT_EQ(host->figure("ANN", true).owner.text(), "crew:ann");
     EXPECT_EQ(codedFailureOf([&] { host->figure("Nobody", false); }), "10 unknown prop: Nobody");
     EXPECT_EQ(host->openNames.size(), 3u);
     EXPECT_EQ(codedFailureOf([&] { host->openEntity("town.stg", ContextKind::stage, true); }),

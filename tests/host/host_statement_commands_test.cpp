@@ -90,7 +90,7 @@ TEST(HostCommands, CloningFiguresSharesTheSourcesScriptAndCast) {
     // The second clone onto the same name changed nothing: the twin is still Ann's.
     EXPECT_EQ(host.global("trail"), "hello:twin ");
     EXPECT_EQ(host->actorStates.at("twin").x, 42);
-    EXPECT_EQ(host->actorStates.at("twin").owner, "crew:ann");
+    EXPECT_EQ(host->actorStates.at("twin").owner.text(), "crew:ann");
     EXPECT_EQ(host->actorNames, (std::vector<std::string>{"ann", "bo", "twin"}));
     EXPECT_EQ(host->actors.at("twin"), host->actors.at("ann"));
     EXPECT_EQ(run(host, "nobody"), "10 host opcode 12075: unknown actor: Nobody");
@@ -137,7 +137,7 @@ TEST(HostCommands, ChecksOfOpenEntitiesAndTheirScripts) {
 
     // A figure whose cast has closed is cold, even while its record is still looked up.
     host->actorStates["ghost"] = initialFigureState("gone", "ghost");
-    host->actorStates["ann"].owner = "gone:ann";
+    host->actorStates["ann"].owner = FigureOwner::fromText("gone:ann");
     EXPECT_EQ(run(host, "cold"), "10 host opcode 12085: warm resource is missing");
 }
 

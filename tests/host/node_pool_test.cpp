@@ -39,7 +39,7 @@ TEST(NodePool, ErasedRecordsAreUsedAgainAndTheTableStaysInOrder) {
     for (const auto& [name, state] : table) {
         EXPECT_LT(previous, name);
         EXPECT_EQ(state.name, name);
-        EXPECT_EQ(state.owner, "crew:" + name);
+        EXPECT_EQ(state.owner.text(), "crew:" + name);
         EXPECT_EQ(state.label, "none");
         previous = name;
     }

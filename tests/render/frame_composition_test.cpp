@@ -127,11 +127,11 @@ TEST(FrameComposition, SkipRulesAndMessages) {
     FigureState& ann = world.stand("ann", 310, 0);
     ann.setName = "elsewhere";
     EXPECT_TRUE(compose(world.host()).regions.empty()); // another set's actor
-    ann.owner = "crew:nobody";
+    ann.owner = FigureOwner::fromText("crew:nobody");
     EXPECT_EQ(failureOf(world.host()), "visible entity template missing: ann"); // fails before the set check
-    ann.owner = "gone:ann";
+    ann.owner = FigureOwner::fromText("gone:ann");
     EXPECT_EQ(failureOf(world.host()), "visible entity resource missing: ann");
-    ann.owner = "crew:ann";
+    ann.owner = FigureOwner::fromText("crew:ann");
     ann.setName = "HARBOUR";
     ann.pose = "dance";
     EXPECT_EQ(failureOf(world.host()), "visible entity pose missing: ann/dance");
