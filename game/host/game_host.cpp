@@ -47,8 +47,10 @@ const std::filesystem::path& GameHost::findResource(const std::string& name) con
     return vorn::findResource(resourceIndex, name);
 }
 
-GameHost::Context* GameHost::makeContext(std::string name, ResourceBytes record, Context* parent) {
-    ScriptProgram program = record.size == 0 ? ScriptProgram::fromTokens({}) : ScriptProgram(record);
+GameHost::Context* GameHost::makeContext(std::string name, ResourceBytes record, Context* parent, ProgramRoom* room) {
+    ScriptProgram program = record.size == 0 ? ScriptProgram::fromTokens({})
+                            : room != nullptr ? ScriptProgram(record, *room)
+                                              : ScriptProgram(record);
     return &liveContexts.emplace_back(Context{std::move(name), std::move(program), parent});
 }
 

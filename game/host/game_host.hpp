@@ -99,8 +99,9 @@ public:
     const std::filesystem::path& findResource(const std::string& name) const;
 
     // Compiles the record (an empty view makes a script without handlers) into a new live
-    // context. Compilation errors propagate and make nothing.
-    Context* makeContext(std::string name, ResourceBytes record, Context* parent);
+    // context, built in `room` when one is given (the contexts of one entity share one).
+    // Compilation errors propagate and make nothing.
+    Context* makeContext(std::string name, ResourceBytes record, Context* parent, ProgramRoom* room = nullptr);
 
     // Runs `handler` in `context`, climbing to the parents while the handler is missing or
     // passes when `fallback` is on. A handler found nowhere is the not-handled result for

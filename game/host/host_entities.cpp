@@ -50,13 +50,15 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
     // Everything that can fail is done before the host changes: a script that does not
     // compile leaves no half-open entity behind.
     ResourceContext& opened = *resource;
-    Context* entity = makeContext(canonical, opened.scriptBytes(), nullptr);
+    ProgramRoom programs;
+    Context* entity = makeContext(canonical, opened.scriptBytes(), nullptr, &programs);
     // Each item is filed under its context's name, which lives as long as the context.
     std::vector<Context*> items;
     items.reserve(opened.templates.size());
     try {
         for (const ResourceTemplate& item : opened.templates)
-            items.push_back(makeContext(foldName(item.name), scriptRecord(opened.container, item.scriptRecord), entity));
+            items.push_back(
+                makeContext(foldName(item.name), scriptRecord(opened.container, item.scriptRecord), entity, &programs));
     } catch (...) {
         retire(entity, nullptr);
         throw;

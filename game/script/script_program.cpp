@@ -111,6 +111,7 @@ struct ScriptProgram::Impl {
     }
 
     std::atomic<std::size_t> references{1};
+    ProgramRoom::Block* block = nullptr; // the block the program lies in
     ScriptTokenList tokens; // views the entries and texts in the block
     // Sorted by hash, one entry per name: a program has a handful of handlers to dozens,
     // for which a sorted run searched by halves beats a hash table on building and on
@@ -194,14 +195,14 @@ std::vector<ScriptToken> filterScriptTokens(std::vector<ScriptToken> tokens) {
     return tokens;
 }
 
-ScriptProgram::Impl* ScriptProgram::buildFromTokenList(ScriptTokenList tokens) {
+ScriptProgram::Impl* ScriptProgram::buildFromTokenList(ScriptTokenList tokens, ProgramRoom* room) {
     filterScriptTokenList(tokens);
     const ScriptTokenEntry* kept = tokens.entries();
     std::size_t* const marks = threadKeptScratch(tokens.size()).marks.get();
     std::size_t markCount = 0;
     for (std::size_t j = 0; j < tokens.size(); ++j)
         if (kept[j].kind == token::Handler || kept[j].kind == token::EndHandler) marks[markCount++] = j;
-    return buildFromKeptTokens(kept, tokens.size(), tokens.textBytes(), marks, markCount);
+    return buildFromKeptTokens(kept, tokens.size(), tokens.textBytes(), marks, markCount, room);
 }
 
 // One walk over the handler and closing keywords of the kept tokens: a handler keyword
@@ -212,7 +213,7 @@ ScriptProgram::Impl* ScriptProgram::buildFromTokenList(ScriptTokenList tokens) {
 // names have room for every handler found, as one replaced by a later one is rare.
 ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* kept, std::size_t count,
                                                         std::string_view texts, const std::size_t* marks,
-                                                        std::size_t markCount) {
+                                                        std::size_t markCount, ProgramRoom* room) {
     // Every handler found has a handler keyword among the marks.
     FoundHandler few[fewHandlers];
     FoundHandler* const found = markCount <= fewHandlers ? few : threadFoundHandlers(markCount);
@@ -255,9 +256,12 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
     const std::size_t namesAt = textsAt + texts.size();
     // Names are folded a word at a time, and the last word is stored whole.
     const std::size_t spareAt = roundUp(namesAt + nameBytes + (foundCount != 0 ? 8 : 0), HandlerArena::alignment);
-    std::byte* const block = static_cast<std::byte*>(::operator new(spareAt + spareBytes));
-    // Nothing below throws: the block is the program's from here on.
+    ProgramRoom::Block* home = nullptr;
+    std::byte* const block = room != nullptr ? room->take(spareAt + spareBytes, home)
+                                             : ProgramRoom::takeAlone(spareAt + spareBytes, home);
+    // Nothing below throws: the stretch is the program's from here on.
     Impl* const impl = new (block) Impl();
+    impl->block = home;
     ScriptTokenEntry* const entries = reinterpret_cast<ScriptTokenEntry*>(block + entriesAt);
     char* const textCopy = reinterpret_cast<char*>(block + textsAt);
     if (count != 0) std::memcpy(entries, kept, count * sizeof(ScriptTokenEntry));
@@ -312,30 +316,35 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
 
 ScriptProgram ScriptProgram::fromTokens(std::vector<ScriptToken> tokens) {
     ScriptProgram program;
-    program.impl_ = buildFromTokenList(ScriptTokenList::fromTokens(tokens));
+    program.impl_ = buildFromTokenList(ScriptTokenList::fromTokens(tokens), nullptr);
     return program;
 }
 
-ScriptProgram::Impl* ScriptProgram::buildFromRecord(ResourceBytes record) {
+ScriptProgram::Impl* ScriptProgram::buildFromRecord(ResourceBytes record, ProgramRoom* room) {
     KeptScratch& scratch = threadKeptScratch(keptTokenRoom(record));
     const KeptScriptTokens kept =
         decodeKeptScriptTokensInto(record, scratch.entries.get(), scratch.marks.get());
     if (!kept.mayNeedFixups)
-        return buildFromKeptTokens(scratch.entries.get(), kept.count, kept.texts, scratch.marks.get(), kept.markCount);
+        return buildFromKeptTokens(scratch.entries.get(), kept.count, kept.texts, scratch.marks.get(), kept.markCount,
+                                   room);
     // The corrections of faulty original scripts match the list as stored.
     DecodedScriptTokens stored = decodeScriptTokenList(record);
     const std::vector<ScriptFixupRule> rules = scriptFixupRulesFor(fnv1a64(record.data, record.size));
-    if (rules.empty()) return buildFromTokenList(std::move(stored.tokens));
-    return buildFromTokenList(ScriptTokenList::fromTokens(applyScriptFixupRules(stored.tokens.toTokens(), rules)));
+    if (rules.empty()) return buildFromTokenList(std::move(stored.tokens), room);
+    return buildFromTokenList(ScriptTokenList::fromTokens(applyScriptFixupRules(stored.tokens.toTokens(), rules)),
+                              room);
 }
 
-ScriptProgram::ScriptProgram(ResourceBytes record) : impl_(buildFromRecord(record)) {}
+ScriptProgram::ScriptProgram(ResourceBytes record) : impl_(buildFromRecord(record, nullptr)) {}
+
+ScriptProgram::ScriptProgram(ResourceBytes record, ProgramRoom& room) : impl_(buildFromRecord(record, &room)) {}
 
 namespace {
 void release(ScriptProgram::Impl* impl) {
     if (impl == nullptr || impl->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    ProgramRoom::Block* const block = impl->block;
     impl->~Impl();
-    ::operator delete(static_cast<void*>(impl));
+    ProgramRoom::release(block);
 }
 } // namespace
 

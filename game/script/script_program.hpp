@@ -6,6 +6,7 @@
 // Copies share one program; the interpreter runs the shared one.
 
 #include "game/formats/resource_bytes.hpp"
+#include "game/script/program_room.hpp"
 #include "game/script/script_names.hpp"
 #include "game/script/script_syntax.hpp"
 #include "game/script/script_token.hpp"
@@ -28,6 +29,8 @@ class ScriptProgram {
 public:
     // Decodes, corrects and indexes the record; throws on any failure, making nothing.
     explicit ScriptProgram(ResourceBytes record);
+    // The same, built in `room` beside the programs built there before.
+    ScriptProgram(ResourceBytes record, ProgramRoom& room);
 
     // Builds from an already corrected token list (comments and ignored tokens still in).
     static ScriptProgram fromTokens(std::vector<ScriptToken> tokens);
@@ -58,14 +61,15 @@ public:
 private:
     ScriptProgram() = default;
     // The builders hand back the made program's block, the one reference to it.
-    static Impl* buildFromRecord(ResourceBytes record);
-    static Impl* buildFromTokenList(ScriptTokenList tokens);
+    // Each is built in `room`, or in a block of its own when it is nullptr.
+    static Impl* buildFromRecord(ResourceBytes record, ProgramRoom* room);
+    static Impl* buildFromTokenList(ScriptTokenList tokens, ProgramRoom* room);
     // From kept tokens whose texts lie in `texts`, with the positions of their handler and
     // closing keywords in order; everything is copied into the program.
     static Impl* buildFromKeptTokens(const ScriptTokenEntry* kept, std::size_t count, std::string_view texts,
-                                     const std::size_t* marks, std::size_t markCount);
-    // The program lives in one block with its tokens, its handler index and the room its
-    // handlers compile into; copies count their references in it.
+                                     const std::size_t* marks, std::size_t markCount, ProgramRoom* room);
+    // The program lives in one stretch of a block with its tokens, its handler index and the
+    // room its handlers compile into; copies count their references in it.
     Impl* impl_ = nullptr;
 };
 
