@@ -35,6 +35,13 @@ struct FigureOwner {
 };
 
 struct FigureState {
+    FigureState() = default;
+    // The record of a figure opened from the entity filed under `entityName`: its name and
+    // owner, and every other field at its initial value. Made in place, as a cast opens
+    // many at once.
+    FigureState(const std::string& entityName, const std::string& figureName)
+        : name(figureName), owner{entityName, figureName, true} {}
+
     std::string name;              // the figure's lower-case name, the key of its record
     FigureOwner owner;
     std::string label = "none";
@@ -64,19 +71,9 @@ struct FigureState {
 using FigureTable = std::map<std::string, FigureState, std::less<std::string>,
                              PooledAllocator<std::pair<const std::string, FigureState>>>;
 
-// Gives a record just made the name and owner of a figure opened from the entity filed
-// under `entityName`; every other field keeps its initial value.
-inline void fillInitialFigureState(FigureState& state, const std::string& entityName, const std::string& figureName) {
-    state.name = figureName;
-    state.owner.entity = entityName;
-    state.owner.templateName = figureName;
-}
-
 // A fresh record for a figure opened from the entity filed under `entityName`.
 inline FigureState initialFigureState(const std::string& entityName, const std::string& figureName) {
-    FigureState state;
-    fillInitialFigureState(state, entityName, figureName);
-    return state;
+    return FigureState(entityName, figureName);
 }
 
 } // namespace vorn

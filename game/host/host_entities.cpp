@@ -88,11 +88,8 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
             const std::string& itemName = context->name;
             contexts.insert_or_assign(itemName, context);
             const std::size_t before = states.size();
-            const auto state = states.try_emplace(next, itemName);
-            if (states.size() != before)
-                fillInitialFigureState(state->second, canonical, itemName);
-            else
-                state->second = initialFigureState(canonical, itemName);
+            const auto state = states.try_emplace(next, itemName, canonical, itemName);
+            if (states.size() == before) state->second = FigureState(canonical, itemName);
             next = std::next(state);
             names.push_back(itemName);
         }

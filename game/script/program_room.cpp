@@ -21,11 +21,25 @@ ProgramRoom::Block* newBlock(std::size_t bytes) {
     return new (::operator new(headBytes + bytes)) ProgramRoom::Block();
 }
 
+void freeBlock(ProgramRoom::Block* block) noexcept {
+    block->~Block();
+    ::operator delete(static_cast<void*>(block));
+}
+
 std::byte* roomOf(ProgramRoom::Block* block) { return reinterpret_cast<std::byte*>(block) + headBytes; }
 
 } // namespace
 
-ProgramRoom::~ProgramRoom() { release(current_); }
+ProgramRoom::~ProgramRoom() { settle(); }
+
+void ProgramRoom::settle() noexcept {
+    if (current_ == nullptr) return;
+    // The programs released so far took the count below `unsettled`, never to zero.
+    const std::size_t unclaimed = unsettled - handedOut_;
+    if (current_->references.fetch_sub(unclaimed, std::memory_order_acq_rel) == unclaimed) freeBlock(current_);
+    current_ = nullptr;
+    handedOut_ = 0;
+}
 
 std::byte* ProgramRoom::take(std::size_t bytes, Block*& block) {
     bytes = roundUp(bytes);
@@ -35,13 +49,14 @@ std::byte* ProgramRoom::take(std::size_t bytes, Block*& block) {
         // not leave the rest of its current block unused for it.
         if (bytes > blockBytes / 4) return takeAlone(bytes, block);
         Block* const fresh = newBlock(blockBytes);
-        release(current_);
+        fresh->references.store(unsettled, std::memory_order_relaxed);
+        settle();
         current_ = fresh;
         next_ = roomOf(fresh);
         end_ = next_ + blockBytes;
         nextBlockBytes_ = blockBytes < largestBlockBytes ? 2 * blockBytes : largestBlockBytes;
     }
-    current_->references.fetch_add(1, std::memory_order_relaxed);
+    ++handedOut_;
     block = current_;
     std::byte* const taken = next_;
     next_ += bytes;
@@ -54,9 +69,7 @@ std::byte* ProgramRoom::takeAlone(std::size_t bytes, Block*& block) {
 }
 
 void ProgramRoom::release(Block* block) noexcept {
-    if (block == nullptr || block->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    block->~Block();
-    ::operator delete(static_cast<void*>(block));
+    if (block != nullptr && block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBlock(block);
 }
 
 } // namespace vorn

@@ -11,10 +11,14 @@ namespace vorn {
 
 class ProgramRoom {
 public:
-    // The head of a block: how many programs lie in it, and the room while it fills it.
+    // The head of a block: how many programs lie in it. While the room fills a block, the
+    // count starts from `unsettled` and the room keeps its own tally of the stretches it
+    // hands out, so that taking one costs no atomic step; it settles the count with that
+    // tally when it moves on.
     struct Block {
         std::atomic<std::size_t> references{1};
     };
+    static constexpr std::size_t unsettled = static_cast<std::size_t>(-1) / 2;
 
     ProgramRoom() = default;
     ProgramRoom(const ProgramRoom&) = delete;
@@ -30,7 +34,11 @@ public:
     static void release(Block* block) noexcept;
 
 private:
+    // Leaves the current block to its programs; frees it when none is left.
+    void settle() noexcept;
+
     Block* current_ = nullptr;
+    std::size_t handedOut_ = 0; // stretches of the current block taken so far
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::size_t nextBlockBytes_ = 0;

@@ -22,13 +22,13 @@ std::set<const FigureState*> addressesOf(const FigureTable& table) {
 
 TEST(NodePool, ErasedRecordsAreUsedAgainAndTheTableStaysInOrder) {
     FigureTable table;
-    for (int i = 0; i < 100; ++i) fillInitialFigureState(table[figureName(i)], "crew", figureName(i));
+    for (int i = 0; i < 100; ++i) table.try_emplace(figureName(i), "crew", figureName(i));
     std::set<const FigureState*> erased;
     for (int i = 0; i < 100; i += 2) {
         erased.insert(&table.at(figureName(i)));
         table.erase(figureName(i));
     }
-    for (int i = 100; i < 150; ++i) fillInitialFigureState(table[figureName(i)], "crew", figureName(i));
+    for (int i = 100; i < 150; ++i) table.try_emplace(figureName(i), "crew", figureName(i));
 
     std::set<const FigureState*> reused;
     for (int i = 100; i < 150; ++i) reused.insert(&table.at(figureName(i)));
