@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -48,6 +49,11 @@ TEST(ProgramRoom, StretchesAreAlignedApartAndOutliveTheRoomUntilTheLastIsRelease
         for (std::size_t i = 0; i < taken.size(); ++i)
             for (std::size_t b = 0; b < taken[i].bytes; ++b)
                 ASSERT_EQ(taken[i].at[b], static_cast<std::byte>(i)) << "stretch " << i << " byte " << b;
+        // Some go while the room still fills their block, the last ones among them: the
+        // block must neither go with them nor stay once the room is gone.
+        for (std::size_t i = 0; i < taken.size(); i += 5) ProgramRoom::release(std::exchange(taken[i].block, nullptr));
+        ProgramRoom::release(std::exchange(taken.back().block, nullptr));
+        ProgramRoom::release(std::exchange(taken[taken.size() - 2].block, nullptr));
     }
     EXPECT_GT(blocks.size(), 3u);
     EXPECT_LT(blocks.size(), taken.size() / 4);
@@ -56,8 +62,9 @@ TEST(ProgramRoom, StretchesAreAlignedApartAndOutliveTheRoomUntilTheLastIsRelease
     EXPECT_EQ(alone, 3u);
     // The room is gone; the stretches are still there, and are given back in no set order
     // (under the sanitizers, any block freed early or never shows).
-    for (std::size_t i = 0; i < taken.size(); i += 2) ProgramRoom::release(taken[i].block);
+    for (std::size_t i = 0; i < taken.size(); i += 2) ProgramRoom::release(std::exchange(taken[i].block, nullptr));
     for (std::size_t i = 1; i < taken.size(); i += 2) {
+        if (taken[i].block == nullptr) continue;
         for (std::size_t b = 0; b < taken[i].bytes; ++b) ASSERT_EQ(taken[i].at[b], static_cast<std::byte>(i));
         ProgramRoom::release(taken[i].block);
     }
