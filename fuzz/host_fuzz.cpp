@@ -7,6 +7,7 @@
 
 #include "fuzz/script_stack_worker.hpp"
 #include "game/host/game_host.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tools/authoring/container_writer.hpp"
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,7 +23,9 @@ constexpr std::int64_t fuzzBudget = 2000;
 
 const std::filesystem::path& gameFolder() {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("vorn-host-fuzz-" + std::to_string(getpid()));
+        // Removed with the process's other statics when the run ends.
+        static const vorn::testing::TempFolder made;
+        const std::filesystem::path& path = made.path();
         std::filesystem::create_directories(path / "DATA");
         return path;
     }();

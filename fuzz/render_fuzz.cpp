@@ -10,6 +10,7 @@
 #include "game/host/game_host.hpp"
 #include "game/render/frame_hits.hpp"
 #include "game/render/game_frame.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/context_writer.hpp"
 #include "tools/authoring/frame_writer.hpp"
@@ -20,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,7 +35,9 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 // The fixed part of the game, written once per process: a boot script and a stage.
 const std::filesystem::path& gameFolder() {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("vorn-render-fuzz-" + std::to_string(getpid()));
+        // Removed with the process's other statics when the run ends.
+        static const vorn::testing::TempFolder made;
+        const std::filesystem::path& path = made.path();
         std::filesystem::create_directories(path / "DATA");
         writeFile(path / "DATA" / "BOOTFILE",
                   vorn::authoring::writeContainer({{}, vorn::authoring::assembleScript("handler boot()\nendhandler\n")}));

@@ -8,6 +8,7 @@
 
 #include "fuzz/script_stack_worker.hpp"
 #include "game/host/game_host.hpp"
+#include "tests/support/temp_folder.hpp"
 #include "tools/authoring/container_writer.hpp"
 #include "tools/authoring/context_writer.hpp"
 #include "tools/authoring/script_assembler.hpp"
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,7 +42,9 @@ std::vector<std::uint8_t> figures(vorn::ContextKind kind, const std::string& nam
 // The fixed part of the game, written once per process.
 const std::filesystem::path& gameFolder() {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("vorn-world-fuzz-" + std::to_string(getpid()));
+        // Removed with the process's other statics when the run ends.
+        static const vorn::testing::TempFolder made;
+        const std::filesystem::path& path = made.path();
         std::filesystem::create_directories(path / "DATA");
         writeFile(path / "DATA" / "BOOTFILE",
                   vorn::authoring::writeContainer(
