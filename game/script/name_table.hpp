@@ -118,7 +118,9 @@ public:
 
     // Makes room for `count` entries in all, so that filing that many grows nothing.
     void reserve(std::size_t count) {
-        if (slotsFor(count) > slots_.size()) regrowTo(slotsFor(count));
+        // Grows only where filing would: when the slots taken then, erased ones among them,
+        // would pass three quarters.
+        if (count > size_ && (taken_ + (count - size_)) * 4 > slots_.size() * 3) regrowTo(slotsFor(count));
         if (count > size_ + freeRooms_.size()) addRooms(count - size_ - freeRooms_.size());
     }
 
