@@ -25,10 +25,12 @@ for dir in "$vectors"/"$category"-*/; do
   for i in "${!args[@]}"; do args[$i]=${args[$i]//\{dir\}/$dir}; done
   actual=$("${runner[@]}" "$tool" "${args[@]}" 2>/dev/null | tr -d '\r'; exit "${PIPESTATUS[0]}")
   status=$?
-  # Under Wine a program very rarely starts without its console and prints nothing at all;
-  # every vector prints at least one line, so such a run is repeated once, and said so.
-  if [[ ${#runner[@]} -gt 0 && -z "$actual" && $status != 0 ]]; then
-    echo "retrying $(basename "$dir"): no output at all, exit $status"
+  # Under Wine a program very rarely starts without its console and prints nothing at all,
+  # or, on a loaded machine, ends with Wine's own status 127 after printing its answer; every
+  # vector prints at least one line and vorn_tool never exits with 127, so such a run is
+  # repeated once, and said so.
+  if [[ ${#runner[@]} -gt 0 && $status != 0 && ( -z "$actual" || $status == 127 ) ]]; then
+    echo "retrying $(basename "$dir"): exit $status, $([[ -z "$actual" ]] && echo "no output at all" || echo "after its output")"
     actual=$("${runner[@]}" "$tool" "${args[@]}" 2>/dev/null | tr -d '\r'; exit "${PIPESTATUS[0]}")
     status=$?
   fi
