@@ -71,9 +71,4 @@ struct FigureState {
 using FigureTable = std::map<std::string, FigureState, std::less<std::string>,
                              PooledAllocator<std::pair<const std::string, FigureState>>>;
 
-// A fresh record for a figure opened from the entity filed under `entityName`.
-inline FigureState initialFigureState(const std::string& entityName, const std::string& figureName) {
-    return FigureState(entityName, figureName);
-}
-
 } // namespace vorn

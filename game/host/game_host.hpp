@@ -24,11 +24,11 @@
 #include "game/host/figure_state.hpp"
 #include "game/host/media_request.hpp"
 #include "game/host/navigation_state.hpp"
-#include "shared/node_pool.hpp"
 #include "game/host/resource_index.hpp"
 #include "game/host/text_item.hpp"
 #include "game/script/name_table.hpp"
 #include "game/script/script_vm.hpp"
+#include "shared/node_pool.hpp"
 
 #include <cstdint>
 #include <filesystem>

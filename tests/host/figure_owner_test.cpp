@@ -31,9 +31,17 @@ TEST(FigureOwner, StoredTextSplitsAtTheFirstColonAndJoinsBackUnchanged) {
 }
 
 TEST(FigureOwner, AnOpenedFigureIsOwnedByItsEntityThroughItsOwnTemplate) {
-    const FigureState state = initialFigureState("crew", "ann");
+    const FigureState state("crew", "ann");
+    EXPECT_EQ(state.name, "ann");
     EXPECT_EQ(state.owner, (FigureOwner{"crew", "ann", true}));
     EXPECT_EQ(state.owner.text(), "crew:ann");
+    // Everything else starts as in a record made empty.
+    const FigureState blank;
+    EXPECT_EQ(state.label, blank.label);
+    EXPECT_EQ(state.setName, blank.setName);
+    EXPECT_EQ(state.location, blank.location);
+    EXPECT_EQ(state.scale, blank.scale);
+    EXPECT_EQ(state.positioned, blank.positioned);
 }
 
 } // namespace vorn::testing

@@ -315,7 +315,7 @@ TEST(HostOpenQueries, FiguresEntitiesAndFlats) {
     EXPECT_EQ(shown(host.valueRegister), "s:goods");
     // A clone's owner is its source's cast: once that closes the clone's entity is gone.
     host.actorNames.push_back("stray");
-    host.actorStates["stray"] = initialFigureState("wreck", "stray");
+    host.actorStates["stray"] = FigureState("wreck", "stray");
     host.valueRegister = I(0);
     EXPECT_EQ(runCommand(host, 20013, {I(4)}), "10 entity resource is not open");
     EXPECT_EQ(shown(host.valueRegister), "i:0");

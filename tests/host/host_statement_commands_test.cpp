@@ -136,7 +136,7 @@ TEST(HostCommands, ChecksOfOpenEntitiesAndTheirScripts) {
     EXPECT_EQ(host->properties[12074].number, 1);
 
     // A figure whose cast has closed is cold, even while its record is still looked up.
-    host->actorStates["ghost"] = initialFigureState("gone", "ghost");
+    host->actorStates["ghost"] = FigureState("gone", "ghost");
     host->actorStates["ann"].owner = FigureOwner::fromText("gone:ann");
     EXPECT_EQ(run(host, "cold"), "10 host opcode 12085: warm resource is missing");
 }
