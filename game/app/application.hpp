@@ -108,6 +108,8 @@ public:
     // window closes (verification mode). The game stops advancing.
     void fail(const std::string& message);
     bool failed() const { return failed_; }
+    // The game has asked to end; the window is closing.
+    bool quitRequested() const { return quitRequested_; }
     const std::string& lastError() const { return lastError_; }
 
     // ---- The world.
@@ -243,6 +245,7 @@ private:
     bool failed_ = false;
     bool inUpdate_ = false;
     bool shutDown_ = false;
+    bool quitRequested_ = false;
     WorkKind workKind_ = WorkKind::None;
     std::string lastError_;
 

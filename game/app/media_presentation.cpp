@@ -116,6 +116,7 @@ void Application::present(const PendingMedia& media) {
         break;
     }
     case MediaKind::Quit:
+        quitRequested_ = true;
         handoff_.complete(media.serial);
         if (window_ != nullptr) window_->postClose();
         return;

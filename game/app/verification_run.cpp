@@ -110,7 +110,9 @@ bool VerificationRun::readyFor(const ReplayStep& step) {
 
 void VerificationRun::tick() {
     movieWaitPolls_ = 0;
-    if (done_ || app_.failed()) return;
+    // The script that asked to quit may already have returned when this tick comes: the
+    // steps left must count as not played, not go in while the window closes.
+    if (done_ || app_.failed() || app_.quitRequested()) return;
     const bool runnable = app_.atRest() || (app_.awaitingPlayer() && goesInDuringConversation());
     if (!runnable || (waitTicks_ == 0 && next_ < plan_.steps.size() && !readyFor(plan_.steps[next_]))) {
         if (++stalledTicks_ >= stallTicks) {

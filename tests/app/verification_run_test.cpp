@@ -237,6 +237,13 @@ TEST(VerificationRun, AGameThatQuitsPassesOnlyAfterItsLastStep) {
         run.start();
         window.play(run);
         ASSERT_TRUE(window.window.closed) << test.steps;
+        // However soon the quitting script returns, no step goes in once the quit was asked.
+        for (int poll = 0; poll < 2000 && window.app->busy(); ++poll) {
+            window.app->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(window.app->busy());
+        run.tick();
         EXPECT_FALSE(run.passed()) << "the quit alone closes the window";
         run.windowClosed();
         EXPECT_EQ(run.passed(), test.passes) << test.steps;
