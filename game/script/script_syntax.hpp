@@ -135,9 +135,6 @@ public:
     // The room to lend an arena for a handler of `tokenCount` tokens so that the first block
     // it would make fits whole.
     static std::size_t roomForTokens(std::size_t tokenCount);
-    // Every member has its initial value in the class; value-initialising would first
-    // clear the whole node for nothing.
-    Expr* makeNode() { return ::new (allocate(sizeof(Expr))) Expr; }
     // Marks a node whose literal holds a String, to be destroyed with the arena.
     void ownLiteral(Expr* node);
     // A copy of `items`, which must be trivially copyable.
