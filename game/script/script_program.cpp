@@ -242,10 +242,10 @@ ScriptProgram::Impl* ScriptProgram::buildFromKeptTokens(const ScriptTokenEntry* 
     for (std::size_t i = 0; i < foundCount; ++i) {
         const std::size_t tokens = found[i].range.end - found[i].range.begin;
         if (tokens <= longestSmall) continue;
-        const std::size_t room = HandlerArena::roomForTokens(tokens);
-        if (room > largestSpareRoom) continue;
+        const std::size_t handlerRoom = HandlerArena::roomForTokens(tokens);
+        if (handlerRoom > largestSpareRoom) continue;
         longestSmall = tokens;
-        spareBytes = room;
+        spareBytes = handlerRoom;
     }
 
     const std::size_t roomsAt = roundUp(sizeof(Impl), alignof(CompiledHandler));

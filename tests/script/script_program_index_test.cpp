@@ -184,7 +184,7 @@ std::vector<std::uint8_t> randomTokenRecord(std::mt19937& random) {
     };
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         put16(i * 8, kinds[i]);
-        std::uint32_t value = random() % 50;
+        std::uint32_t value = static_cast<std::uint32_t>(random() % 50);
         if (hasText(kinds[i])) {
             value = static_cast<std::uint32_t>(record.size() - i * 8);
             const std::string text = "Name" + std::to_string(random() % 3);
