@@ -5,11 +5,13 @@
 #include "game/checkpoint/checkpoint_archive.hpp"
 
 #include "game/formats/resource_container.hpp"
+#include "game/host/figure_order.hpp"
 #include "game/host/game_host.hpp"
 
 #include <map>
 #include <stdexcept>
-#include <tuple>
+#include <type_traits>
+#include <vector>
 
 namespace vorn {
 
@@ -18,15 +20,38 @@ namespace {
 void key(CheckpointArchive& archive, std::int32_t& item) { archive.number(item); }
 void key(CheckpointArchive& archive, std::string& item) { archive.text(item); }
 
+// The entries of a table in ascending key order: as they are, or sorted for a hashed table.
+template <typename Map> std::vector<typename Map::value_type*> inKeyOrder(Map& map) {
+    std::vector<typename Map::value_type*> entries;
+    entries.reserve(map.size());
+    for (auto& entry : map) entries.push_back(&entry);
+    return entries;
+}
+std::vector<FigureTable::value_type*> inKeyOrder(FigureTable& figures) { return inNameOrder(figures); }
+
+// The entry of a key read, which the writer gave in ascending order: each is then placed
+// after the last in one step; any other order is searched for. A repeated key is refused.
+template <typename Map> typename Map::iterator placeRead(Map& map, typename Map::key_type read) {
+    if (map.empty() || map.rbegin()->first < read) return map.try_emplace(map.end(), std::move(read));
+    const auto [entry, added] = map.try_emplace(std::move(read));
+    if (!added) throw std::runtime_error("duplicate checkpoint key");
+    return entry;
+}
+FigureTable::iterator placeRead(FigureTable& figures, const std::string& read) {
+    const auto [entry, added] = figures.try_emplace(read);
+    if (!added) throw std::runtime_error("duplicate checkpoint key");
+    return entry;
+}
+
 // Written in ascending key order; read in any order, a repeated key refused.
 template <typename Map, typename Element> std::size_t table(CheckpointArchive& archive, Map& map, Element element) {
-    using Key = typename Map::key_type;
+    using Key = std::remove_const_t<typename Map::value_type::first_type>;
     const std::size_t entries = archive.count(map.size(), maxCheckpointEntries, "checkpoint table too large");
     if (!archive.reading) {
-        for (auto& [name, item] : map) {
-            Key written = name;
+        for (auto* entry : inKeyOrder(map)) {
+            Key written = entry->first;
             key(archive, written);
-            element(item);
+            element(entry->second);
         }
         return entries;
     }
@@ -34,17 +59,7 @@ template <typename Map, typename Element> std::size_t table(CheckpointArchive& a
     for (std::size_t index = 0; index < entries; ++index) {
         Key read{};
         key(archive, read);
-        // Keys come in ascending order from the writer, each then placed after the last in
-        // one step; any other order is searched for, and a repeated key refused.
-        typename Map::iterator entry;
-        if (map.empty() || map.rbegin()->first < read) {
-            entry = map.try_emplace(map.end(), std::move(read));
-        } else {
-            bool added = false;
-            std::tie(entry, added) = map.try_emplace(std::move(read));
-            if (!added) throw std::runtime_error("duplicate checkpoint key");
-        }
-        element(entry->second);
+        element(placeRead(map, std::move(read))->second);
     }
     return entries;
 }

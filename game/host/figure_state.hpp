@@ -2,11 +2,9 @@
 // The state of one actor or prop (together: figures) while its cast or shop is open.
 // Navigation moves it, composition draws it, balls hit it, checkpoints store it.
 
-#include "shared/node_pool.hpp"
+#include "game/script/name_table.hpp"
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,9 +64,11 @@ struct FigureState {
     bool awaitingPlacement = false;
 };
 
-// The records of the open actors or props by lower-case name, in name order (checkpoints
-// store them, composition walks them in that order).
-using FigureTable = std::map<std::string, FigureState, std::less<std::string>,
-                             PooledAllocator<std::pair<const std::string, FigureState>>>;
+// The records of the open actors or props by lower-case name. Hashed: scripts ask for a
+// figure by name all the time, and opening a cast files all of its figures at once. A
+// record stays where it is while others come and go. The table is walked in no particular
+// order; where the order counts (checkpoints store the records, composition draws them),
+// it is the name order of `inNameOrder` (figure_order.hpp).
+using FigureTable = NameTable<FigureState>;
 
 } // namespace vorn

@@ -81,16 +81,12 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
         auto& states = isCast ? actorStates : propStates;
         auto& names = isCast ? actorNames : propNames;
         contexts.reserve(contexts.size() + items.size());
-        // A cast's figures are mostly named in order, so each record is first tried just
-        // after the one before it, which spares the search from the root of the table.
-        auto next = states.end();
+        states.reserve(states.size() + items.size());
         for (Context* context : items) {
             const std::string& itemName = context->name;
             contexts.insert_or_assign(itemName, context);
-            const std::size_t before = states.size();
-            const auto state = states.try_emplace(next, itemName, canonical, itemName);
-            if (states.size() == before) state->second = FigureState(canonical, itemName);
-            next = std::next(state);
+            const auto [state, added] = states.try_emplace(itemName, canonical, itemName);
+            if (!added) state->second = FigureState(canonical, itemName);
             names.push_back(itemName);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "game/formats/frame_stream.hpp"
 #include "game/formats/scene_set.hpp"
+#include "game/host/figure_order.hpp"
 #include "game/host/game_host.hpp"
 
 #include <algorithm>
@@ -135,8 +136,13 @@ std::optional<PoseFrame> choosePoseFrame(const ResourcePose& pose, const FigureS
 void collectVisibleEntities(const GameHost& host, const FigureTable& entities, bool actorMode,
                             const CompositionView& view, DrawLists& lists) {
     const ContextKind kind = actorMode ? ContextKind::cast : ContextKind::shop;
-    for (const auto& [name, state] : entities) {
-        if (!state.visible) continue;
+    // In name order: figures at the same depth are drawn in it.
+    std::vector<const FigureTable::value_type*> visible;
+    for (const auto& entry : entities)
+        if (entry.second.visible) visible.push_back(&entry);
+    sortByName(visible);
+    for (const FigureTable::value_type* entry : visible) {
+        const FigureState& state = entry->second;
         const std::string& entity = state.owner.entity;
         const ResourceContext* context = nullptr;
         for (const auto& resource : host.openResources)

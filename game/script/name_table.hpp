@@ -21,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -145,6 +146,12 @@ public:
 
     Value& operator[](const std::string& key) { return place(key).first->entry->second; }
 
+    // The entry of `key`, its value made from `args` in place when the key is new (then true).
+    template <typename... Args> std::pair<iterator, bool> try_emplace(const std::string& key, Args&&... args) {
+        const auto [slot, added] = place(key, std::forward<Args>(args)...);
+        return {iteratorAt(slot), added};
+    }
+
     template <typename Stored> std::pair<iterator, bool> insert_or_assign(const std::string& key, Stored&& value) {
         const auto [slot, added] = place(key);
         slot->entry->second = std::forward<Stored>(value);
@@ -192,14 +199,15 @@ private:
         }
     }
 
-    // The slot of the key, made with a default value when the key is new (then true).
-    std::pair<Slot*, bool> place(const std::string& key) {
+    // The slot of the key, its value made from `args` when the key is new (then true).
+    template <typename... Args> std::pair<Slot*, bool> place(const std::string& key, Args&&... args) {
         const std::size_t hash = NameHash{}(key);
         if (!slots_.empty())
             if (const Slot* found = locateHashed(key, hash)) return {const_cast<Slot*>(found), false};
         if ((taken_ + 1) * 4 > slots_.size() * 3) regrowTo(slotsFor(size_ + 1));
         if (freeRooms_.empty()) addRooms(std::max<std::size_t>(size_, 8));
-        value_type* entry = ::new (static_cast<void*>(freeRooms_.back())) value_type(key, Value{});
+        value_type* entry = ::new (static_cast<void*>(freeRooms_.back()))
+            value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::forward<Args>(args)...));
         freeRooms_.pop_back();
         Slot& slot = freeSlotFor(hash);
         if (!slot.erased) ++taken_;

@@ -1,9 +1,10 @@
 #include "game/host/figure_state.hpp"
+#include "shared/node_pool.hpp"
 
 #include <gtest/gtest.h>
 
 #include <list>
-
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,16 +13,20 @@
 namespace vorn {
 namespace {
 
+// A table of figure records in the pool, as a host's tables of many nodes of one size are.
+using PooledFigureMap = std::map<std::string, FigureState, std::less<std::string>,
+                                 PooledAllocator<std::pair<const std::string, FigureState>>>;
+
 std::string figureName(int i) { return "figure" + std::to_string(i); }
 
-std::set<const FigureState*> addressesOf(const FigureTable& table) {
+std::set<const FigureState*> addressesOf(const PooledFigureMap& table) {
     std::set<const FigureState*> addresses;
     for (const auto& [name, state] : table) addresses.insert(&state);
     return addresses;
 }
 
 TEST(NodePool, ErasedRecordsAreUsedAgainAndTheTableStaysInOrder) {
-    FigureTable table;
+    PooledFigureMap table;
     for (int i = 0; i < 100; ++i) table.try_emplace(figureName(i), "crew", figureName(i));
     std::set<const FigureState*> erased;
     for (int i = 0; i < 100; i += 2) {
@@ -46,8 +51,8 @@ TEST(NodePool, ErasedRecordsAreUsedAgainAndTheTableStaysInOrder) {
 }
 
 TEST(NodePool, AMovedTableKeepsItsRecordsWhereTheyAreAndTheEmptiedOneFillsAgain) {
-    auto taken = std::make_unique<FigureTable>();
-    FigureTable kept;
+    auto taken = std::make_unique<PooledFigureMap>();
+    PooledFigureMap kept;
     for (int i = 0; i < 40; ++i) (*taken)[figureName(i)].x = i;
     const std::set<const FigureState*> before = addressesOf(*taken);
     kept[figureName(999)].x = -1; // dropped by the assignment
@@ -62,19 +67,19 @@ TEST(NodePool, AMovedTableKeepsItsRecordsWhereTheyAreAndTheEmptiedOneFillsAgain)
 
     ASSERT_EQ(kept.size(), 40u);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(kept.at(figureName(i)).x, i);
-    FigureTable swapped;
+    PooledFigureMap swapped;
     swapped.swap(kept);
     EXPECT_EQ(addressesOf(swapped), before);
 }
 
 TEST(NodePool, ACopiedTableHasRecordsOfItsOwn) {
-    FigureTable original;
+    PooledFigureMap original;
     for (int i = 0; i < 20; ++i) original[figureName(i)].y = i;
-    auto copy = std::make_unique<FigureTable>(original);
+    auto copy = std::make_unique<PooledFigureMap>(original);
     EXPECT_FALSE(copy->get_allocator() == original.get_allocator());
     for (const FigureState* address : addressesOf(*copy)) EXPECT_EQ(addressesOf(original).count(address), 0u);
 
-    FigureTable assigned;
+    PooledFigureMap assigned;
     assigned[figureName(500)].y = 5;
     assigned = original;
     copy.reset(); // the original's records do not depend on the copy

@@ -20,7 +20,7 @@ TEST(NameTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
     const auto nameOf = [](unsigned number) { return "figure" + std::to_string(number); };
     for (int step = 0; step < 20000; ++step) {
         const std::string name = nameOf(random() % 300);
-        switch (random() % 5) {
+        switch (random() % 6) {
         case 0:
             table[name] = step;
             model[name] = step;
@@ -47,6 +47,12 @@ TEST(NameTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
                 }
             }
             break;
+        case 4: {
+            const auto [where, added] = table.try_emplace(name, step);
+            EXPECT_EQ(added, model.try_emplace(name, step).second);
+            EXPECT_EQ(where->second, model.at(name));
+            break;
+        }
         default: {
             const auto found = table.find(name);
             const auto expected = model.find(name);
@@ -59,6 +65,22 @@ TEST(NameTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
     std::map<std::string, int> walked;
     for (const auto& [name, value] : table) walked.emplace(name, value);
     EXPECT_EQ(walked, model);
+}
+
+// A new entry's value is made from the arguments where it lies; an entry already there is
+// left as it is, and the arguments are not used.
+TEST(NameTableTest, MakesANewEntrysValueInPlaceAndLeavesAnOldOne) {
+    NameTable<std::string> table;
+    const auto [made, added] = table.try_emplace("bob", 3, 'x');
+    EXPECT_TRUE(added);
+    EXPECT_EQ(made->second, "xxx");
+    const std::string* where = &made->second;
+    std::string unused = "not taken";
+    const auto [kept, again] = table.try_emplace("bob", std::move(unused));
+    EXPECT_FALSE(again);
+    EXPECT_EQ(&kept->second, where);
+    EXPECT_EQ(kept->second, "xxx");
+    EXPECT_EQ(unused, "not taken");
 }
 
 TEST(NameTableTest, IsSearchedByNamesAsWrittenAndKeepsEntriesInPlace) {
