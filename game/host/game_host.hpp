@@ -107,6 +107,13 @@ public:
     // passes when `fallback` is on. A handler found nowhere is the not-handled result for
     // the engine's own events and ScriptError 4 "script handler not found: ..." otherwise.
     ScriptResult call(Context* context, std::string_view handler, const std::vector<ScriptValue>& args,
+                      std::string_view me, std::string_view target, bool wantValue, bool fallback) {
+        // Hashed once for the whole climb, and never folded into a copy.
+        return call(context, UnfoldedName(handler), args, me, target, wantValue, fallback);
+    }
+    // The same with the handler's name hashed already: an event sent to every figure of a
+    // cast is hashed once.
+    ScriptResult call(Context* context, const UnfoldedName& handler, const std::vector<ScriptValue>& args,
                       std::string_view me, std::string_view target, bool wantValue, bool fallback);
 
     // The interpreter's router: finds the recipient of a message and calls it there.

@@ -41,7 +41,7 @@ bool isEngineEvent(std::string_view handler) {
 
 ScriptResult unhandledEventResult() { return missingHandlerResult(); }
 
-ScriptResult GameHost::call(Context* context, std::string_view handler, const std::vector<ScriptValue>& args,
+ScriptResult GameHost::call(Context* context, const UnfoldedName& handlerName, const std::vector<ScriptValue>& args,
                             std::string_view me, std::string_view target, bool wantValue, bool fallback) {
     // Contexts closed while handlers ran are destroyed once no handler runs any more.
     struct ReleaseWhenOutermost {
@@ -52,8 +52,7 @@ ScriptResult GameHost::call(Context* context, std::string_view handler, const st
         }
     } release{*this};
 
-    // Hashed once for the whole climb, and never folded into a copy.
-    const UnfoldedName handlerName(handler);
+    const std::string_view handler = handlerName.written;
     // Context names live as long as their contexts, which outlive the call.
     std::string_view runningMe = me;
     // Every return below gives this one object, so it is the caller's own and the handler's

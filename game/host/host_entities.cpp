@@ -82,6 +82,9 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
         auto& names = isCast ? actorNames : propNames;
         contexts.reserve(contexts.size() + items.size());
         states.reserve(states.size() + items.size());
+        // By doubling: a vector reserved to the size needed would be moved for every cast.
+        if (names.size() + items.size() > names.capacity())
+            names.reserve(std::max(names.size() + items.size(), 2 * names.capacity()));
         for (Context* context : items) {
             const std::string& itemName = context->name;
             contexts.insert_or_assign(itemName, context);
@@ -95,10 +98,12 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
     switch (kind) {
     case ContextKind::cast:
         call(entity, "opencast", {}, canonical, canonical, false, true);
-        for (Context* context : items) call(context, "openactor", {}, context->name, context->name, false, true);
+        for (const UnfoldedName openActor("openactor"); Context* context : items)
+            call(context, openActor, {}, context->name, context->name, false, true);
         break;
     case ContextKind::shop:
-        for (Context* context : items) call(context, "openprop", {}, context->name, context->name, false, true);
+        for (const UnfoldedName openProp("openprop"); Context* context : items)
+            call(context, openProp, {}, context->name, context->name, false, true);
         call(entity, "openshop", {}, canonical, canonical, false, true);
         break;
     case ContextKind::stage: {
@@ -133,8 +138,8 @@ void GameHost::closeEntity(const std::string& name, ContextKind kind) {
         if (state != states.end() && state->second.owner.hasTemplate && state->second.owner.entity == canonical)
             members.push_back(figureName);
     }
-    for (const std::string& member : members)
-        call(contextOf(contexts, member), isCast ? "closeactor" : "closeprop", {}, member, member, false, true);
+    for (const UnfoldedName closeFigure(isCast ? "closeactor" : "closeprop"); const std::string& member : members)
+        call(contextOf(contexts, member), closeFigure, {}, member, member, false, true);
 
     removeTimersOf(isCast ? "actor" : "prop", members);
     const auto isMember = [&](const std::string& figureName) {
