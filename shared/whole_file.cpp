@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace vorn {
 
@@ -40,12 +41,11 @@ long long tellPosition(std::FILE* file) {
 
 } // namespace
 
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path,
-                                        const std::string& failureMessage) {
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::string_view failureMessage) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) throw std::runtime_error(failureMessage);
+    if (std::filesystem::is_directory(path, error)) throw std::runtime_error(std::string(failureMessage));
     std::unique_ptr<std::FILE, FileCloser> file(openForReading(path));
-    if (!file) throw std::runtime_error(failureMessage);
+    if (!file) throw std::runtime_error(std::string(failureMessage));
     std::vector<std::uint8_t> bytes;
     if (seekToEnd(file.get())) {
         const long long end = tellPosition(file.get());
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path,
         std::rewind(file.get());
     }
     std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (got != bytes.size() || std::ferror(file.get())) throw std::runtime_error(failureMessage);
+    if (got != bytes.size() || std::ferror(file.get())) throw std::runtime_error(std::string(failureMessage));
     return bytes;
 }
 
