@@ -18,9 +18,11 @@ void LocalSlotTable::add(std::string_view folded) {
 void settleLocalSlots(CompiledHandler& handler, const LocalSlotTable& slots, const std::vector<Expr*>& variables,
                       const std::vector<StatementBlock>& blocks) {
     handler.slotNames = handler.arena.copy(slots.names().data(), slots.size());
-    if (slots.size() > CompiledHandler::slotsSearchedInOrder)
+    if (slots.size() > CompiledHandler::slotsSearchedInOrder) {
+        handler.slotOfName = std::make_unique<CompiledHandler::SlotTable>();
         for (std::size_t i = 0; i < handler.slotNames.size(); ++i)
-            handler.slotOfName.emplace(handler.slotNames[i], static_cast<std::int32_t>(i));
+            handler.slotOfName->emplace(handler.slotNames[i], static_cast<std::int32_t>(i));
+    }
     if (!handler.parameters.empty()) {
         auto* parameterSlots =
             static_cast<std::int32_t*>(handler.arena.allocate(handler.parameters.size() * sizeof(std::int32_t)));

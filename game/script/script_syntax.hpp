@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <type_traits>
@@ -252,11 +253,16 @@ struct CompiledHandler {
     // command finds slots by name at run time.
     ArenaSpan<std::int32_t> parameterSlots;
     ArenaSpan<std::string_view> slotNames;
-    // Filled only once a handler has more slots than a short search suits.
-    std::unordered_map<std::string_view, std::int32_t, NameHash, NameEqual> slotOfName;
+    // Made only once a handler has more slots than a short search suits: most handlers have
+    // a few, and compile without making or keeping a table.
+    using SlotTable = std::unordered_map<std::string_view, std::int32_t, NameHash, NameEqual>;
+    std::unique_ptr<SlotTable> slotOfName;
     static constexpr std::size_t slotsSearchedInOrder = 16;
 
-    std::int32_t slotFor(std::string_view folded) const { return slotAmong(slotNames, slotOfName, folded); }
+    std::int32_t slotFor(std::string_view folded) const {
+        static const SlotTable none;
+        return slotAmong(slotNames, slotOfName != nullptr ? *slotOfName : none, folded);
+    }
 
     HandlerArena arena; // everything the body refers to
 };
