@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -21,11 +22,12 @@ using namespace vorn::testing;
 constexpr std::size_t frameBytes = 512 * 384 * 4;
 
 RenderWorld& busyWorld() {
-    static RenderWorld* world = [] {
+    // Kept to the end of the run, when its game folder is removed with it.
+    static const std::unique_ptr<RenderWorld> world = [] {
         RenderWorldLayout layout;
         layout.actors = {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"};
         layout.props = {"crate", "lamp", "net", "oar"};
-        auto* made = new RenderWorld(layout);
+        auto made = std::make_unique<RenderWorld>(layout);
         made->openSet();
         made->openStage();
         const std::int32_t depths[8] = {200, 280, 360, 450, 560, 700, 900, 1200};
