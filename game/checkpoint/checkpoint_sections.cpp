@@ -20,14 +20,14 @@ namespace {
 void key(CheckpointArchive& archive, std::int32_t& item) { archive.number(item); }
 void key(CheckpointArchive& archive, std::string& item) { archive.text(item); }
 
-// The entries of a table in ascending key order: as they are, or sorted for a hashed table.
-template <typename Map> std::vector<typename Map::value_type*> inKeyOrder(Map& map) {
-    std::vector<typename Map::value_type*> entries;
-    entries.reserve(map.size());
-    for (auto& entry : map) entries.push_back(&entry);
-    return entries;
+// Visits the entries of a table in ascending key order: an ordered map as it is, the hashed
+// figure records sorted by name.
+template <typename Map, typename Visit> void forEachInKeyOrder(Map& map, Visit visit) {
+    for (auto& entry : map) visit(entry);
 }
-std::vector<FigureTable::value_type*> inKeyOrder(FigureTable& figures) { return inNameOrder(figures); }
+template <typename Visit> void forEachInKeyOrder(FigureTable& figures, Visit visit) {
+    for (FigureTable::value_type* entry : inNameOrder(figures)) visit(*entry);
+}
 
 // The entry of a key read, which the writer gave in ascending order: each is then placed
 // after the last in one step; any other order is searched for. A repeated key is refused.
@@ -48,11 +48,11 @@ template <typename Map, typename Element> std::size_t table(CheckpointArchive& a
     using Key = std::remove_const_t<typename Map::value_type::first_type>;
     const std::size_t entries = archive.count(map.size(), maxCheckpointEntries, "checkpoint table too large");
     if (!archive.reading) {
-        for (auto* entry : inKeyOrder(map)) {
-            Key written = entry->first;
+        forEachInKeyOrder(map, [&](auto& entry) {
+            Key written = entry.first;
             key(archive, written);
-            element(entry->second);
-        }
+            element(entry.second);
+        });
         return entries;
     }
     map.clear();

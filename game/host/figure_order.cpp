@@ -51,24 +51,16 @@ template <typename Record> void sortRecordsByName(std::vector<Record*>& records)
     for (std::size_t i = 0; i < headed.size(); ++i) records[i] = headed[i].record;
 }
 
-template <typename Record, typename Table> std::vector<Record*> recordsInNameOrder(Table& figures) {
-    std::vector<Record*> records;
-    records.reserve(figures.size());
-    for (Record& record : figures) records.push_back(&record);
-    sortRecordsByName(records);
-    return records;
-}
-
 } // namespace
 
 void sortByName(std::vector<const FigureTable::value_type*>& records) { sortRecordsByName(records); }
 
-std::vector<const FigureTable::value_type*> inNameOrder(const FigureTable& figures) {
-    return recordsInNameOrder<const FigureTable::value_type>(figures);
-}
-
 std::vector<FigureTable::value_type*> inNameOrder(FigureTable& figures) {
-    return recordsInNameOrder<FigureTable::value_type>(figures);
+    std::vector<FigureTable::value_type*> records;
+    records.reserve(figures.size());
+    for (FigureTable::value_type& record : figures) records.push_back(&record);
+    sortRecordsByName(records);
+    return records;
 }
 
 } // namespace vorn

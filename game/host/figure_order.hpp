@@ -8,7 +8,6 @@
 
 namespace vorn {
 
-std::vector<const FigureTable::value_type*> inNameOrder(const FigureTable& figures);
 std::vector<FigureTable::value_type*> inNameOrder(FigureTable& figures);
 
 // Of the records given, in name order.

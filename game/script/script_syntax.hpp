@@ -229,15 +229,18 @@ struct SwitchCase {
 static_assert(std::is_trivially_copyable_v<Statement> && std::is_trivially_destructible_v<Statement>);
 static_assert(std::is_trivially_copyable_v<SwitchCase> && std::is_trivially_copyable_v<DeclaredName>);
 
-// The slot of a folded name: its place among `names`, searched in order while `byName` is
-// empty, else as `byName` files it; noLocalSlot when it has none.
+// The slot of a folded name: its place among `names`, searched in order; noLocalSlot when it
+// has none.
+template <typename Names> std::int32_t slotInOrder(const Names& names, std::string_view folded) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == folded) return static_cast<std::int32_t>(i);
+    return noLocalSlot;
+}
+
+// The same, searched in order while `byName` is empty, else as `byName` files it.
 template <typename Names, typename ByName>
 std::int32_t slotAmong(const Names& names, const ByName& byName, std::string_view folded) {
-    if (byName.empty()) {
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == folded) return static_cast<std::int32_t>(i);
-        return noLocalSlot;
-    }
+    if (byName.empty()) return slotInOrder(names, folded);
     const auto found = byName.find(folded);
     return found == byName.end() ? noLocalSlot : found->second;
 }
@@ -260,8 +263,7 @@ struct CompiledHandler {
     static constexpr std::size_t slotsSearchedInOrder = 16;
 
     std::int32_t slotFor(std::string_view folded) const {
-        static const SlotTable none;
-        return slotAmong(slotNames, slotOfName != nullptr ? *slotOfName : none, folded);
+        return slotOfName != nullptr ? slotAmong(slotNames, *slotOfName, folded) : slotInOrder(slotNames, folded);
     }
 
     HandlerArena arena; // everything the body refers to

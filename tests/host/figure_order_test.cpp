@@ -45,20 +45,18 @@ TEST(FigureOrder, RecordsComeInTheOrderOfTheirNamesBytes) {
     table.try_emplace("ab", "crew", "ab");
 
     std::sort(names.begin(), names.end());
-    const FigureTable& constTable = table;
-    const std::vector<const FigureTable::value_type*> ordered = inNameOrder(constTable);
-    const std::vector<FigureTable::value_type*> editable = inNameOrder(table);
+    const std::vector<FigureTable::value_type*> ordered = inNameOrder(table);
     ASSERT_EQ(ordered.size(), names.size());
-    ASSERT_EQ(editable.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(ordered[i]->first, names[i]) << i;
         EXPECT_EQ(ordered[i]->second.name, names[i]) << i;
-        EXPECT_EQ(editable[i], ordered[i]) << i;
     }
 
-    std::vector<const FigureTable::value_type*> some = {ordered[7], ordered[2], ordered[19], ordered[0]};
+    // The same order for some of the records, as composition asks for the visible ones.
+    std::vector<const FigureTable::value_type*> some = {ordered[7], ordered[2], ordered[19], ordered[0], ordered[11]};
     sortByName(some);
-    EXPECT_EQ(some, (std::vector<const FigureTable::value_type*>{ordered[0], ordered[2], ordered[7], ordered[19]}));
+    EXPECT_EQ(some, (std::vector<const FigureTable::value_type*>{ordered[0], ordered[2], ordered[7], ordered[11],
+                                                                 ordered[19]}));
 }
 
 } // namespace
