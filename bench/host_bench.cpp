@@ -4,7 +4,9 @@
 //   each and booting it (index the folder, compile the boot script, open every cast,
 //   compile its scripts and announce "opencast" and each "openactor"), against
 //   BM_ReadGameFiles, reading the same files into memory. Target: within 2x. The host's
-//   destruction is left out; BM_BootAndCloseTwentyCasts times it too.
+//   destruction is left out; BM_BootAndCloseTwentyCasts times it too. BM_BootPerReading
+//   times the two in turns within one run and reports their ratio as "boot_per_read", which
+//   the machine's drift between the two separate runs does not move.
 // - BM_RoutedMessage: one message to an actor through the host's router (recipient look-up,
 //   call stack, the containment climb), against BM_DirectCall, ScriptVM::call of the same
 //   handler of the same program. Target: within 1.3x.
@@ -16,6 +18,7 @@
 #include "game/host/game_host.hpp"
 #include "tests/support/fixture_game.hpp"
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -48,14 +51,17 @@ const FixtureGame& twentyCasts() {
 
 void ignoreMedia(const vorn::GameHost::Media&) {}
 
+// Every file of the game read into memory; the bytes read.
+std::size_t readGameFiles(const FixtureGame& game) {
+    std::size_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game.folder()))
+        if (entry.is_regular_file()) bytes += vorn::readWholeFile(entry.path(), "cannot read").size();
+    return bytes;
+}
+
 void BM_ReadGameFiles(benchmark::State& state) {
     const FixtureGame& game = twentyCasts();
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(game.folder()))
-            if (entry.is_regular_file()) bytes += vorn::readWholeFile(entry.path(), "cannot read").size();
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(readGameFiles(game));
 }
 BENCHMARK(BM_ReadGameFiles)->Unit(benchmark::kMillisecond);
 
@@ -72,6 +78,47 @@ void BM_BootTwentyCasts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BootTwentyCasts)->Unit(benchmark::kMillisecond);
+
+// The boot and the reading side by side: each iteration reads the files and boots, in turns
+// first one and then the other, and the figure is the ratio of the two sums. The machine's
+// speed drifts between the two separate benchmarks above by several percent; here both are
+// timed under the same drift, and each follows the other as often as it follows the host's
+// destruction.
+void BM_BootPerReading(benchmark::State& state) {
+    const FixtureGame& game = twentyCasts();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration reading{};
+    Clock::duration booting{};
+    const auto read = [&] {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(readGameFiles(game));
+        reading += Clock::now() - start;
+    };
+    std::unique_ptr<vorn::GameHost> host;
+    const auto boot = [&] {
+        const Clock::time_point start = Clock::now();
+        host = std::make_unique<vorn::GameHost>(game.folder(), ignoreMedia);
+        host->boot();
+        benchmark::DoNotOptimize(host->actorNames.size());
+        booting += Clock::now() - start;
+    };
+    bool readFirst = true;
+    for (auto _ : state) {
+        if (readFirst) {
+            read();
+            boot();
+        } else {
+            boot();
+            read();
+        }
+        readFirst = !readFirst;
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+    state.counters["boot_per_read"] = std::chrono::duration<double>(booting) / std::chrono::duration<double>(reading);
+}
+BENCHMARK(BM_BootPerReading)->Unit(benchmark::kMillisecond);
 
 // The same with the host's destruction timed too, for comparison.
 void BM_BootAndCloseTwentyCasts(benchmark::State& state) {
