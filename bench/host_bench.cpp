@@ -80,10 +80,10 @@ void BM_BootTwentyCasts(benchmark::State& state) {
 BENCHMARK(BM_BootTwentyCasts)->Unit(benchmark::kMillisecond);
 
 // The boot and the reading side by side: each iteration reads the files and boots, in turns
-// first one and then the other, and the figure is the ratio of the two sums. The machine's
-// speed drifts between the two separate benchmarks above by several percent; here both are
-// timed under the same drift, and each follows the other as often as it follows the host's
-// destruction.
+// first one and then the other, each timed by the steady clock, and the figure is the ratio
+// of the two sums. The machine's speed drifts between the two separate benchmarks above by
+// several percent; here both are timed under the same drift, and each follows the other as
+// often as it follows the host's destruction.
 void BM_BootPerReading(benchmark::State& state) {
     const FixtureGame& game = twentyCasts();
     using Clock = std::chrono::steady_clock;
