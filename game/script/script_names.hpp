@@ -44,10 +44,18 @@ inline std::uint64_t loadEightBytes(const char* bytes) {
 // of a word: one load that overlaps what came before when the text is long enough.
 inline std::uint64_t loadTail(const char* end, std::size_t count, std::size_t size) {
     if (size >= 8) return loadEightBytes(end - 8) >> (8 * (8 - count));
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        word |= static_cast<std::uint64_t>(static_cast<unsigned char>((end - count)[i])) << (8 * i);
-    return word;
+    // A shorter text is the whole of the count: read in two loads that may overlap, which
+    // put the same byte in the same place, rather than a byte at a time.
+    const char* const at = end - count;
+    if (count >= 4) {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, end - 4, 4);
+        return low | (static_cast<std::uint64_t>(high) << (8 * (count - 4)));
+    }
+    const auto byteAt = [at](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])); };
+    return byteAt(0) | (byteAt(count / 2) << (8 * (count / 2))) | (byteAt(count - 1) << (8 * (count - 1)));
 }
 
 inline std::uint64_t nameHashSeed(std::size_t size) { return 0x6a09e667f3bcc908u ^ size; }
@@ -108,19 +116,29 @@ inline std::size_t writeFoldedNameHashing(std::string_view name, char* to) {
     return detail::finishNameHash(hash);
 }
 
-// Whether a name as written equals a folded name.
-inline bool sameFoldedName(std::string_view written, std::string_view folded) {
-    const std::size_t size = written.size();
-    if (size != folded.size()) return false;
+namespace detail {
+// Whether `a`, each word passed through `fold`, equals `b`, a word at a time: names are
+// short, and calling the library's comparison costs more than comparing.
+template <typename Fold> bool sameWords(std::string_view a, std::string_view b, Fold fold) {
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8)
-        if (detail::foldEightBytes(detail::loadEightBytes(written.data() + at)) !=
-            detail::loadEightBytes(folded.data() + at))
-            return false;
+        if (fold(loadEightBytes(a.data() + at)) != loadEightBytes(b.data() + at)) return false;
     if (at == size) return true;
     const std::size_t left = size - at;
-    return detail::foldEightBytes(detail::loadTail(written.data() + size, left, size)) ==
-           detail::loadTail(folded.data() + size, left, size);
+    return fold(loadTail(a.data() + size, left, size)) == loadTail(b.data() + size, left, size);
+}
+} // namespace detail
+
+// Whether a name as written equals a folded name.
+inline bool sameFoldedName(std::string_view written, std::string_view folded) {
+    return detail::sameWords(written, folded, detail::foldEightBytes);
+}
+
+// Whether two folded names are the same.
+inline bool sameName(std::string_view a, std::string_view b) {
+    return detail::sameWords(a, b, [](std::uint64_t word) { return word; });
 }
 
 // A name as a script wrote it, not folded, with the hash its folded form has: a lookup key

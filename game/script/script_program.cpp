@@ -78,8 +78,8 @@ KeptScratch& threadKeptScratch(std::size_t room) {
     return scratch;
 }
 
-bool sameName(const IndexedHandler& entry, std::string_view folded) { return entry.folded() == folded; }
-bool sameName(const IndexedHandler& entry, const FoldedName& folded) { return entry.folded() == folded.text; }
+bool sameName(const IndexedHandler& entry, std::string_view folded) { return vorn::sameName(entry.folded(), folded); }
+bool sameName(const IndexedHandler& entry, const FoldedName& folded) { return vorn::sameName(entry.folded(), folded.text); }
 bool sameName(const IndexedHandler& entry, const UnfoldedName& name) { return sameFoldedName(name.written, entry.folded()); }
 
 std::size_t hashOf(std::string_view folded) { return hashName(folded); }

@@ -9,9 +9,9 @@ namespace vorn {
 namespace {
 
 // Every byte value in every position of names from empty to three words long: a name as
-// written hashes and compares exactly as its folded copy does, and bytes that only look
-// like capitals in their low seven bits (0xC1 is 'A' + 0x80) or sit beside the range
-// ('@', '[') are left alone.
+// written hashes and compares exactly as its folded copy does, two folded names compare as
+// their bytes do, and bytes that only look like capitals in their low seven bits (0xC1 is
+// 'A' + 0x80) or sit beside the range ('@', '[') are left alone.
 TEST(ScriptNamesTest, WrittenNamesMatchTheirFoldedFormAndNothingElse) {
     for (std::size_t size = 0; size <= 24; ++size) {
         for (std::size_t at = 0; at < size; ++at) {
@@ -25,9 +25,14 @@ TEST(ScriptNamesTest, WrittenNamesMatchTheirFoldedFormAndNothingElse) {
                 std::string other = folded;
                 other[at] = static_cast<char>(other[at] == 'x' ? 'y' : 'x');
                 ASSERT_FALSE(sameFoldedName(written, other)) << size << ' ' << at << ' ' << value;
+                // Two folded names compare byte for byte.
+                ASSERT_TRUE(sameName(folded, std::string(folded))) << size << ' ' << at << ' ' << value;
+                ASSERT_FALSE(sameName(folded, other)) << size << ' ' << at << ' ' << value;
+                ASSERT_EQ(sameName(written, folded), written == folded) << size << ' ' << at << ' ' << value;
             }
         }
         EXPECT_FALSE(sameFoldedName(std::string(size, 'a'), std::string(size + 1, 'a')));
+        EXPECT_FALSE(sameName(std::string(size, 'a'), std::string(size + 1, 'a')));
     }
     EXPECT_NE(foldName("\xC1"), "\xE1");
     EXPECT_FALSE(sameFoldedName("\xC1", "\xE1"));
