@@ -148,6 +148,7 @@ void BM_DirectCall(benchmark::State& state) {
         n = host.vm.call(program, "pong", {vorn::makeInteger(n)}, "cast19actor19", "cast19actor19", true).value.number;
     }
     benchmark::DoNotOptimize(n);
+    state.SetItemsProcessed(state.iterations()); // calls per second
 }
 BENCHMARK(BM_DirectCall);
 
@@ -164,6 +165,7 @@ void BM_RoutedMessage(benchmark::State& state) {
         n = host.route(message).value.number;
     }
     benchmark::DoNotOptimize(n);
+    state.SetItemsProcessed(state.iterations()); // messages per second
 }
 BENCHMARK(BM_RoutedMessage);
 

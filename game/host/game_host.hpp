@@ -115,6 +115,11 @@ public:
     // cast is hashed once.
     ScriptResult call(Context* context, const UnfoldedName& handler, const std::vector<ScriptValue>& args,
                       std::string_view me, std::string_view target, bool wantValue, bool fallback);
+    // The same for a context that answers under its own name, as me and as target: a message
+    // to a figure, an event to an entity. The names are read from the context rather than
+    // handed over, which spares every message a copy of two through memory.
+    ScriptResult callAsItself(Context* context, const UnfoldedName& handler, const std::vector<ScriptValue>& args,
+                              bool wantValue, bool fallback);
 
     // The interpreter's router: finds the recipient of a message and calls it there.
     ScriptResult route(const ScriptRoute& message);
@@ -297,6 +302,9 @@ private:
     // pending lists; they are destroyed when the outermost handler call has returned.
     void retire(const Context* root, ResourceContext* resource);
     void releasePending();
+    // The body both calls share, made part of each.
+    ScriptResult climb(Context* context, const UnfoldedName& handler, const std::vector<ScriptValue>& args,
+                       std::string_view me, std::string_view target, bool wantValue, bool fallback);
     Context* sceneContext(const std::string& name);
     Context* buttonContext(const ResourceTemplate& flat, Context* flatContext, const std::string& button);
     Context* recipientContext(const ScriptRoute& message, std::string& name);

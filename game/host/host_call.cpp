@@ -41,8 +41,9 @@ bool isEngineEvent(std::string_view handler) {
 
 ScriptResult unhandledEventResult() { return missingHandlerResult(); }
 
-ScriptResult GameHost::call(Context* context, const UnfoldedName& handlerName, const std::vector<ScriptValue>& args,
-                            std::string_view me, std::string_view target, bool wantValue, bool fallback) {
+[[gnu::always_inline]] inline ScriptResult GameHost::climb(Context* context, const UnfoldedName& handlerName,
+                                                            const std::vector<ScriptValue>& args, std::string_view me,
+                                                            std::string_view target, bool wantValue, bool fallback) {
     // Contexts closed while handlers ran are destroyed once no handler runs any more.
     struct ReleaseWhenOutermost {
         GameHost& host;
@@ -81,6 +82,16 @@ ScriptResult GameHost::call(Context* context, const UnfoldedName& handlerName, c
         return result;
     }
     throw ScriptError(4, "script handler not found: " + std::string(handler) + " target=" + std::string(target));
+}
+
+ScriptResult GameHost::call(Context* context, const UnfoldedName& handler, const std::vector<ScriptValue>& args,
+                            std::string_view me, std::string_view target, bool wantValue, bool fallback) {
+    return climb(context, handler, args, me, target, wantValue, fallback);
+}
+
+ScriptResult GameHost::callAsItself(Context* context, const UnfoldedName& handler, const std::vector<ScriptValue>& args,
+                                    bool wantValue, bool fallback) {
+    return climb(context, handler, args, context->name, context->name, wantValue, fallback);
 }
 
 } // namespace vorn

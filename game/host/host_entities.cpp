@@ -99,11 +99,11 @@ void GameHost::openEntity(const std::string& name, ContextKind kind, bool announ
     case ContextKind::cast:
         call(entity, "opencast", {}, canonical, canonical, false, true);
         for (const UnfoldedName openActor("openactor"); Context* context : items)
-            call(context, openActor, {}, context->name, context->name, false, true);
+            callAsItself(context, openActor, {}, false, true);
         break;
     case ContextKind::shop:
         for (const UnfoldedName openProp("openprop"); Context* context : items)
-            call(context, openProp, {}, context->name, context->name, false, true);
+            callAsItself(context, openProp, {}, false, true);
         call(entity, "openshop", {}, canonical, canonical, false, true);
         break;
     case ContextKind::stage: {

@@ -177,9 +177,8 @@ ScriptResult GameHost::route(const ScriptRoute& message) {
         const auto found = items->find(UnfoldedName(message.recipient));
         if (found != items->end()) {
             Context* recipient = found->second;
-            if (recipient->name == found->first)
-                return call(recipient, message.handler, message.args, recipient->name, recipient->name,
-                            message.wantValue, true);
+            if (sameName(recipient->name, found->first))
+                return callAsItself(recipient, UnfoldedName(message.handler), message.args, message.wantValue, true);
             // A clone answers with its source's context under its own name; the copy outlives
             // the table entry, which the handler may remove.
             const std::string name = found->first;
