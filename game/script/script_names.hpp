@@ -44,8 +44,8 @@ inline std::uint64_t loadEightBytes(const char* bytes) {
 // of a word: one load that overlaps what came before when the text is long enough.
 inline std::uint64_t loadTail(const char* end, std::size_t count, std::size_t size) {
     if (size >= 8) return loadEightBytes(end - 8) >> (8 * (8 - count));
-    // A shorter text is the whole of the count: read in two loads that may overlap, which
-    // put the same byte in the same place, rather than a byte at a time.
+    // A text shorter than a word is all tail. It is read in two loads, which may overlap and
+    // then put the same byte in the same place, rather than a byte at a time.
     const char* const at = end - count;
     if (count >= 4) {
         std::uint32_t low;
