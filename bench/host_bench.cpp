@@ -9,7 +9,8 @@
 //   the machine's drift between the two separate runs does not move.
 // - BM_RoutedMessage: one message to an actor through the host's router (recipient look-up,
 //   call stack, the containment climb), against BM_DirectCall, ScriptVM::call of the same
-//   handler of the same program. Target: within 1.3x.
+//   handler of the same program. Target: within 1.3x. BM_PingPong: messages from one actor's
+//   handler to another's, in messages per second.
 // Freed memory stays with the allocator between repetitions (bench/steady_heap.hpp).
 
 #include "bench/ratio_reporter.hpp"
@@ -37,10 +38,15 @@ const FixtureGame& twentyCasts() {
             const std::string cast = "cast" + std::to_string(c);
             boot += "@opencastfile(\"" + cast + ".cst\")\n";
             std::vector<FixtureItem> actors;
-            for (int a = 0; a < actorsPerCast; ++a)
-                actors.push_back({cast + "actor" + std::to_string(a),
-                                  "handler openactor()\nglobal count\ncount = count + 1\nendhandler\n"
-                                  "handler pong(n)\nreturn n + 1\nendhandler\n"});
+            for (int a = 0; a < actorsPerCast; ++a) {
+                std::string script = "handler openactor()\nglobal count\ncount = count + 1\nendhandler\n"
+                                     "handler pong(n)\nreturn n + 1\nendhandler\n";
+                // The last actor plays a rally with the one before it (BM_PingPong).
+                if (c == castCount - 1 && a == actorsPerCast - 1)
+                    script += "handler volley(n, times)\nlocal i\nfor i = 1 to times\n"
+                              "n = @20084(\"cast19actor18\", pong(n))\nendfor\nreturn n\nendhandler\n";
+                actors.push_back({cast + "actor" + std::to_string(a), script});
+            }
             made->cast(cast + ".cst", cast, "handler opencast()\nendhandler\n", actors);
         }
         made->boot(boot + "endhandler\n");
@@ -168,6 +174,23 @@ void BM_RoutedMessage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations()); // messages per second
 }
 BENCHMARK(BM_RoutedMessage);
+
+// Messages between two actors: one actor's handler sends a run of messages to the other's
+// "pong", each through the router as a script sends it.
+void BM_PingPong(benchmark::State& state) {
+    constexpr std::int32_t rally = 64;
+    vorn::GameHost& host = bootedHost();
+    const vorn::ScriptProgram& program = host.actors.at("cast19actor19")->program;
+    std::int32_t n = 0;
+    for (auto _ : state) {
+        n = host.vm.call(program, "volley", {vorn::makeInteger(n), vorn::makeInteger(rally)}, "cast19actor19",
+                         "cast19actor19", true)
+                .value.number;
+    }
+    benchmark::DoNotOptimize(n);
+    state.SetItemsProcessed(state.iterations() * rally); // messages per second
+}
+BENCHMARK(BM_PingPong);
 
 } // namespace
 
