@@ -19,7 +19,7 @@ TEST(NameTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
     std::map<std::string, int> model;
     const auto nameOf = [](unsigned number) { return "figure" + std::to_string(number); };
     for (int step = 0; step < 20000; ++step) {
-        const std::string name = nameOf(random() % 300);
+        const std::string name = nameOf(static_cast<unsigned>(random() % 300));
         switch (random() % 6) {
         case 0:
             table[name] = step;
@@ -57,7 +57,9 @@ TEST(NameTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
             const auto found = table.find(name);
             const auto expected = model.find(name);
             ASSERT_EQ(found == table.end(), expected == model.end()) << name;
-            if (expected != model.end()) EXPECT_EQ(found->second, expected->second);
+            if (expected != model.end()) {
+                EXPECT_EQ(found->second, expected->second);
+            }
         }
         }
         ASSERT_EQ(table.size(), model.size());
