@@ -43,8 +43,8 @@ const FixtureGame& twentyCasts() {
                                      "handler pong(n)\nreturn n + 1\nendhandler\n";
                 // The last actor plays a rally with the one before it (BM_PingPong).
                 if (c == castCount - 1 && a == actorsPerCast - 1)
-                    script += "handler volley(n, times)\nlocal i\nfor i = 1 to times\n"
-                              "n = @20084(\"cast19actor18\", pong(n))\nendfor\nreturn n\nendhandler\n";
+                    script += "handler volley(n, times)\nlocal i\nfor i = 1 to times\nn = @20084(\"" + cast + "actor" +
+                              std::to_string(a - 1) + "\", pong(n))\nendfor\nreturn n\nendhandler\n";
                 actors.push_back({cast + "actor" + std::to_string(a), script});
             }
             made->cast(cast + ".cst", cast, "handler opencast()\nendhandler\n", actors);
